@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the Release suite with the real-time guard, the editor tests under
+# Xvfb, then the same unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+bash "$repo_root/scripts/setup.sh"
+
+configure_and_build build -DCMAKE_BUILD_TYPE=Release -DOMBREX_BUILD_TESTS=ON -DOMBREX_BUILD_BENCHMARKS=ON
+(cd "$repo_root/build" && ctest -LE editor -j "$jobs" --output-on-failure --timeout 600)
+if ctest --test-dir "$repo_root/build" -N -L editor | grep -q "Total Tests: [1-9]"; then
+    (cd "$repo_root/build" && xvfb-run -a -s "-screen 0 1920x1040x24" ctest -L editor --output-on-failure --timeout 600)
+fi
+
+targets="ombrex_tests" configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
+    -DOMBREX_ASAN=ON -DOMBREX_RTSAN=OFF -DOMBREX_BUILD_BENCHMARKS=OFF
+(cd "$repo_root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest -L unit -j "$jobs" --output-on-failure --timeout 900)

@@ -1,0 +1,29 @@
+#include "platform/Cpu.h"
+
+#include <sched.h>
+
+namespace vexa::platform
+{
+CpuFeatures cpu_features()
+{
+    using S = juce::SystemStats;
+    CpuFeatures f;
+    f.sse = S::hasSSE();
+    f.sse2 = S::hasSSE2();
+    f.sse3 = S::hasSSE3();
+    f.ssse3 = S::hasSSSE3();
+    f.sse41 = S::hasSSE41();
+    f.sse42 = S::hasSSE42();
+    f.avx = S::hasAVX();
+    f.avx2 = S::hasAVX2();
+    f.avx512f = S::hasAVX512F();
+    f.fma3 = S::hasFMA3();
+    f.neon = S::hasNeon();
+    return f;
+}
+
+void zero_sleep() noexcept
+{
+    sched_yield();
+}
+}

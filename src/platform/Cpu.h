@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// CPU facts that the Windows build read from the processor directly. Any thread but the audio thread.
+namespace vexa::platform
+{
+struct CpuFeatures
+{
+    bool sse = false, sse2 = false, sse3 = false, ssse3 = false, sse41 = false, sse42 = false;
+    bool avx = false, avx2 = false, avx512f = false, fma3 = false, neon = false;
+};
+
+CpuFeatures cpu_features();
+
+// Gives the rest of the time slice to other threads, as Windows' Sleep (0) does.
+void zero_sleep() noexcept;
+}

@@ -1,0 +1,168 @@
+#include "ombrex-render/PluginRenderer.h"
+#include "support/TestEnvironment.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace vexa::test
+{
+namespace
+{
+    struct ToolRun
+    {
+        int exit_code = -1;
+        juce::String output;
+    };
+
+    ToolRun run_tool (juce::StringArray args)
+    {
+        args.insert (0, OMBREX_RENDER_TOOL);
+        juce::ChildProcess process;
+        ToolRun run;
+        if (! process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return run;
+        run.output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (60000);
+        run.exit_code = (int) process.getExitCode();
+        return run;
+    }
+
+    juce::String lv2info (const juce::String& uri)
+    {
+        juce::ChildProcess process;
+        const auto bundle_dir = juce::File (OMBREX_LV2_BUNDLE).getParentDirectory().getFullPathName();
+        if (! process.start (juce::StringArray { "env", "LV2_PATH=" + bundle_dir, "lv2info", uri }))
+            return {};
+        auto out = process.readAllProcessOutput();
+        process.waitForProcessToFinish (60000);
+        return out;
+    }
+}
+
+class PluginBinary : public UserFoldersTest
+{
+};
+
+TEST_F (PluginBinary, BuiltArtefactsExist)
+{
+    EXPECT_TRUE (juce::File (OMBREX_VST3_BUNDLE).isDirectory());
+    EXPECT_TRUE (juce::File (OMBREX_LV2_BUNDLE).getChildFile ("manifest.ttl").existsAsFile());
+    EXPECT_TRUE (juce::File (OMBREX_STANDALONE).existsAsFile());
+}
+
+TEST_F (PluginBinary, Vst3LoadsAsAStereoMpeSynthAndRendersOneSecond)
+{
+    render::RenderSettings settings;
+    juce::String error;
+    auto plugin = render::load_vst3 (juce::File (OMBREX_VST3_BUNDLE), settings, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    EXPECT_EQ (plugin->getName(), "Ombrex");
+    EXPECT_TRUE (plugin->acceptsMidi());
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 0);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
+
+    juce::MidiMessageSequence midi;
+    midi.addEvent (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100), 0.1);
+    midi.addEvent (juce::MidiMessage::noteOff (2, 60), 0.5);
+    settings.tail_seconds = 0.5;
+
+    render::RenderFigures figures;
+    const auto audio = render::render (*plugin, midi, settings, figures);
+    EXPECT_EQ (audio.getNumChannels(), 2);
+    EXPECT_EQ (audio.getNumSamples(), 48000);
+    EXPECT_NEAR (figures.length_seconds, 1.0, 1.0e-9);
+    EXPECT_FALSE (std::isnan (figures.peak_dbfs));
+    EXPECT_GT (figures.realtime_factor, 0.0);
+}
+
+TEST_F (PluginBinary, Lv2InfoFindsOneStereoOutputAndAMidiInput)
+{
+    const auto info = lv2info (OMBREX_LV2_URI);
+    ASSERT_TRUE (info.contains (OMBREX_LV2_URI)) << info;
+
+    int audio_outputs = 0, atom_inputs = 0;
+    // lv2info prints one block of lines per port, each opened by "Port N:".
+    juce::StringArray lines;
+    lines.addTokens (info, "\n", "");
+    juce::String current;
+    const auto count_port = [&] (const juce::String& block) {
+        if (block.contains ("lv2core#AudioPort") && block.contains ("lv2core#OutputPort"))
+            ++audio_outputs;
+        if (block.contains ("atom#AtomPort") && block.contains ("lv2core#InputPort"))
+            ++atom_inputs;
+    };
+    for (auto& line : lines)
+    {
+        if (line.trim().startsWith ("Port ") && line.trim().endsWith (":"))
+        {
+            count_port (current);
+            current.clear();
+        }
+        current << line << "\n";
+    }
+    count_port (current);
+
+    EXPECT_EQ (audio_outputs, 2) << info;
+    EXPECT_EQ (atom_inputs, 1) << info;
+
+    // lv2info does not print what an atom port carries: the bundle's description says it.
+    const auto dsp = juce::File (OMBREX_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
+    const auto atom_input = dsp.fromFirstOccurrenceOf ("a lv2:InputPort , atom:AtomPort", false, false)
+                                .upToFirstOccurrenceOf ("]", false, false);
+    EXPECT_TRUE (atom_input.contains ("midi:MidiEvent")) << dsp;
+}
+
+TEST_F (PluginBinary, RenderToolWritesAStereoWavAndPrintsItsFigures)
+{
+    const auto out = folders().root().getChildFile ("demo.wav");
+    const auto run = run_tool ({ "--midi", OMBREX_DEMO_MIDI, "--tail", "0.5", "--out", out.getFullPathName() });
+    ASSERT_EQ (run.exit_code, 0) << run.output;
+
+    for (auto* figure : { "length: ", "peak: ", "rms: ", "realtime factor: " })
+        EXPECT_TRUE (run.output.contains (figure)) << figure << " missing from:\n" << run.output;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (out));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_GT (reader->lengthInSamples, 48000 * 8);
+}
+
+TEST_F (PluginBinary, RenderToolFailsCleanlyOnBadInput)
+{
+    const auto root = folders().root();
+    const auto corrupt_midi = root.getChildFile ("corrupt.mid");
+    corrupt_midi.replaceWithText ("MThd this is not a MIDI file");
+    const auto plain_file = root.getChildFile ("plain.txt");
+    plain_file.replaceWithText ("x");
+    const auto good_out = root.getChildFile ("out.wav").getFullPathName();
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray args;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "missing plug-in", { "--plugin", root.getChildFile ("none.vst3").getFullPathName(), "--out", good_out }, "plug-in not found" },
+        { "not a plug-in", { "--plugin", plain_file.getFullPathName(), "--out", good_out }, "no VST3 plug-in" },
+        { "corrupt MIDI", { "--midi", corrupt_midi.getFullPathName(), "--out", good_out }, "not a readable Standard MIDI File" },
+        { "missing MIDI", { "--midi", root.getChildFile ("none.mid").getFullPathName(), "--out", good_out }, "cannot open MIDI file" },
+        { "unwritable output", { "--tail", "0.1", "--out", plain_file.getChildFile ("out.wav").getFullPathName() }, "output folder does not exist" },
+        { "no output", { "--tail", "0.1" }, "--out is required" },
+        { "bad number", { "--rate", "fast", "--out", good_out }, "invalid option" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto run = run_tool (c.args);
+        EXPECT_EQ (run.exit_code, 1) << c.what << "\n" << run.output;
+        EXPECT_TRUE (run.output.contains (c.message)) << c.what << "\n" << run.output;
+    }
+    EXPECT_FALSE (juce::File (good_out).exists());
+}
+}

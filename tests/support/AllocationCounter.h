@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+
+namespace vexa::test
+{
+// Global operator new is replaced in the test binaries; this counts its calls on every thread.
+std::size_t allocation_count() noexcept;
+
+// Counts the allocations made while it lives.
+class ScopedAllocationCount
+{
+public:
+    ScopedAllocationCount() noexcept : start_ (allocation_count()) {}
+    std::size_t allocations() const noexcept { return allocation_count() - start_; }
+
+private:
+    std::size_t start_;
+};
+}

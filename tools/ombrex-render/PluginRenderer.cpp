@@ -1,0 +1,219 @@
+#include "ombrex-render/PluginRenderer.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <ctime>
+
+namespace vexa::render
+{
+namespace
+{
+    double thread_cpu_seconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+    }
+
+    double to_dbfs (double gain)
+    {
+        return gain > 0.0 ? 20.0 * std::log10 (gain) : -std::numeric_limits<double>::infinity();
+    }
+
+    // A transport that plays from the start at 120 bpm in 4/4, as a host's timeline would.
+    class OfflinePlayHead final : public juce::AudioPlayHead
+    {
+    public:
+        explicit OfflinePlayHead (double rate) : sample_rate (rate) {}
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            const auto seconds = (double) position / sample_rate;
+            info.setTimeInSamples (position);
+            info.setTimeInSeconds (seconds);
+            info.setBpm (120.0);
+            info.setTimeSignature (TimeSignature { 4, 4 });
+            info.setPpqPosition (seconds * 2.0);
+            info.setPpqPositionOfLastBarStart (std::floor (seconds * 2.0 / 4.0) * 4.0);
+            info.setIsPlaying (true);
+            return info;
+        }
+
+        juce::int64 position = 0;
+
+    private:
+        double sample_rate;
+    };
+}
+
+std::unique_ptr<juce::AudioPluginInstance> load_vst3 (const juce::File& bundle, const RenderSettings& settings,
+                                                      juce::String& error)
+{
+    if (! bundle.exists())
+    {
+        error = "plug-in not found: " + bundle.getFullPathName();
+        return {};
+    }
+
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    juce::VST3PluginFormat().findAllTypesForFile (types, bundle.getFullPathName());
+
+    if (types.isEmpty())
+    {
+        error = "no VST3 plug-in could be loaded from " + bundle.getFullPathName();
+        return {};
+    }
+
+    auto instance = formats.createPluginInstance (*types[0], settings.sample_rate, settings.block_size, error);
+
+    if (instance == nullptr)
+    {
+        error = "the plug-in could not be instantiated: " + error;
+        return {};
+    }
+
+    instance->enableAllBuses();
+    instance->setPlayConfigDetails (0, 2, settings.sample_rate, settings.block_size);
+    instance->prepareToPlay (settings.sample_rate, settings.block_size);
+    return instance;
+}
+
+bool read_midi_file (const juce::File& file, juce::MidiMessageSequence& out, juce::String& error)
+{
+    juce::FileInputStream stream (file);
+
+    if (! stream.openedOk())
+    {
+        error = "cannot open MIDI file: " + file.getFullPathName();
+        return false;
+    }
+
+    juce::MidiFile midi_file;
+
+    if (! midi_file.readFrom (stream, false) || midi_file.getTimeFormat() == 0)
+    {
+        error = "not a readable Standard MIDI File: " + file.getFullPathName();
+        return false;
+    }
+
+    midi_file.convertTimestampTicksToSeconds();
+    out.clear();
+
+    for (int t = 0; t < midi_file.getNumTracks(); ++t)
+        for (auto* holder : *midi_file.getTrack (t))
+            if (! holder->message.isMetaEvent())
+                out.addEvent (holder->message);
+
+    out.sort();
+    out.updateMatchedPairs();
+    return true;
+}
+
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& midi,
+                                 const RenderSettings& settings, RenderFigures& figures)
+{
+    const auto last_event = midi.getNumEvents() > 0 ? midi.getEndTime() : 0.0;
+    const auto length_seconds = last_event + settings.tail_seconds;
+    const auto total = (int) std::ceil (length_seconds * settings.sample_rate);
+    const auto channels = juce::jmax (2, plugin.getTotalNumOutputChannels(), plugin.getTotalNumInputChannels());
+
+    juce::AudioBuffer<float> output (2, total);
+    juce::AudioBuffer<float> block (channels, settings.block_size);
+    juce::MidiBuffer block_midi;
+    OfflinePlayHead play_head (settings.sample_rate);
+    plugin.setPlayHead (&play_head);
+
+    int next_event = 0;
+    double cpu_seconds = 0.0;
+
+    for (int start = 0; start < total; start += settings.block_size)
+    {
+        const auto n = juce::jmin (settings.block_size, total - start);
+        block.setSize (channels, n, false, false, true);
+        block.clear();
+        block_midi.clear();
+
+        for (; next_event < midi.getNumEvents(); ++next_event)
+        {
+            const auto& message = midi.getEventPointer (next_event)->message;
+            const auto sample = (juce::int64) std::llround (message.getTimeStamp() * settings.sample_rate);
+            if (sample >= start + n)
+                break;
+            block_midi.addEvent (message, (int) juce::jmax<juce::int64> (0, sample - start));
+        }
+
+        play_head.position = start;
+        const auto before = thread_cpu_seconds();
+        plugin.processBlock (block, block_midi);
+        cpu_seconds += thread_cpu_seconds() - before;
+
+        for (int ch = 0; ch < 2; ++ch)
+            output.copyFrom (ch, start, block, juce::jmin (ch, block.getNumChannels() - 1), 0, n);
+    }
+
+    plugin.setPlayHead (nullptr);
+
+    double peak = 0.0, sum_of_squares = 0.0;
+    for (int ch = 0; ch < output.getNumChannels(); ++ch)
+    {
+        const auto* data = output.getReadPointer (ch);
+        for (int i = 0; i < total; ++i)
+        {
+            peak = juce::jmax (peak, (double) std::abs (data[i]));
+            sum_of_squares += (double) data[i] * (double) data[i];
+        }
+    }
+
+    figures.length_seconds = (double) total / settings.sample_rate;
+    figures.peak_dbfs = to_dbfs (peak);
+    figures.rms_dbfs = total > 0 ? to_dbfs (std::sqrt (sum_of_squares / (2.0 * total))) : to_dbfs (0.0);
+    figures.realtime_factor = cpu_seconds > 0.0 ? figures.length_seconds / cpu_seconds : 0.0;
+    return output;
+}
+
+bool write_wav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sample_rate, juce::String& error)
+{
+    if (! file.getParentDirectory().isDirectory())
+    {
+        error = "output folder does not exist: " + file.getParentDirectory().getFullPathName();
+        return false;
+    }
+
+    juce::TemporaryFile temp (file);
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile());
+        if (! stream->openedOk())
+        {
+            error = "cannot write output file: " + file.getFullPathName();
+            return false;
+        }
+
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (stream.get(), sample_rate, (unsigned int) audio.getNumChannels(),
+                                                    24, {}, 0));
+        if (writer == nullptr)
+        {
+            error = "cannot create a WAV writer for " + file.getFullPathName();
+            return false;
+        }
+
+        stream.release(); // the writer owns the stream now
+        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
+        {
+            error = "writing failed: " + file.getFullPathName();
+            return false;
+        }
+    }
+
+    if (! temp.overwriteTargetFileWithTemporary())
+    {
+        error = "cannot write output file: " + file.getFullPathName();
+        return false;
+    }
+    return true;
+}
+}
