@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Properties of the preset metadata part (node type KORV_SPECIFIC_STATE).
+namespace vexa
+{
+inline const juce::Identifier AUTHOR_NAME { "AUTHOR_NAME" };
+inline const juce::Identifier NMFSET_1 { "NMFSET_1" };
+inline const juce::Identifier NMFSET_2 { "NMFSET_2" };
+inline const juce::Identifier PRESET_INFO { "PRESET_INFO" };
+inline const juce::Identifier TAG_LIST { "TAG_LIST" };
+inline const juce::Identifier MACRO_NAMES { "MACRO_NAMES" };
+}
