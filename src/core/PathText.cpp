@@ -1,0 +1,50 @@
+#include "core/PathText.h"
+
+namespace vexa
+{
+namespace
+{
+    // juce::File accepts only absolute paths; a relative text keeps its own name part.
+    juce::String name_part (const juce::String& path)
+    {
+        if (juce::File::isAbsolutePath (path))
+            return juce::File (path).getFileName();
+
+       #if JUCE_WINDOWS
+        const auto separators = "\\/";
+       #else
+        const auto separators = "/";
+       #endif
+        return path.substring (path.lastIndexOfAnyOf (separators) + 1);
+    }
+}
+
+juce::String file_name (const juce::String& path)
+{
+    return name_part (path);
+}
+
+juce::String base_name (const juce::String& path)
+{
+    const auto name = name_part (path);
+    const auto dot = name.lastIndexOfChar ('.');
+    return dot < 0 ? name : name.substring (0, dot);
+}
+
+juce::String extension (const juce::String& path)
+{
+    const auto name = name_part (path);
+    const auto dot = name.lastIndexOfChar ('.');
+    return dot < 0 ? juce::String() : name.substring (dot);
+}
+
+bool same_path (const juce::String& a, const juce::String& b)
+{
+    return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase (b);
+}
+
+bool same_path (const juce::File& a, const juce::File& b)
+{
+    return same_path (a.getFullPathName(), b.getFullPathName());
+}
+}
