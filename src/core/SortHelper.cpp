@@ -15,7 +15,7 @@ namespace
     }
 }
 
-SortHelper::Key SortHelper::make_key (const juce::String& name)
+SortHelper::Key SortHelper::_make_key (const juce::String& name)
 {
     Key key;
     key.name = name.toUpperCase().trim().removeCharacters ("()");
@@ -34,7 +34,7 @@ SortHelper::Key SortHelper::make_key (const juce::String& name)
     return key;
 }
 
-bool SortHelper::compare_keys (const Key& a, const Key& b)
+bool SortHelper::_compare_keys (const Key& a, const Key& b)
 {
     const auto numbers = compare_numbers (a.number, b.number);
     if (numbers == 0)
@@ -48,7 +48,7 @@ bool SortHelper::compare_keys (const Key& a, const Key& b)
 
 bool SortHelper::compare_names (const juce::String& a, const juce::String& b)
 {
-    return compare_keys (make_key (a), make_key (b));
+    return _compare_keys (_make_key (a), _make_key (b));
 }
 
 void SortHelper::sort (juce::Array<juce::File>& files)
@@ -74,7 +74,7 @@ std::vector<int> SortHelper::_sorted_order (const std::vector<Key>& keys)
             while (left < mid && right < end)
             {
                 // Take from the right only when it sorts strictly first: equal names keep their order.
-                if (compare_keys (keys[(size_t) order[(size_t) right]], keys[(size_t) order[(size_t) left]]))
+                if (_compare_keys (keys[(size_t) order[(size_t) right]], keys[(size_t) order[(size_t) left]]))
                     scratch[(size_t) out++] = order[(size_t) right++];
                 else
                     scratch[(size_t) out++] = order[(size_t) left++];

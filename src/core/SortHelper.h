@@ -22,6 +22,7 @@ struct SortHelper
     template <typename Item, typename NameGetter>
     static void sort (juce::Array<Item>& items, NameGetter&& get_name);
 
+private:
     // The normalised name split into the parts the order looks at; built once per item.
     struct Key
     {
@@ -30,10 +31,9 @@ struct SortHelper
         juce::String number;  // trailing digits without leading zeros ("" is 0)
     };
 
-    static Key make_key (const juce::String& name);
-    static bool compare_keys (const Key& a, const Key& b);
+    static Key _make_key (const juce::String& name);
+    static bool _compare_keys (const Key& a, const Key& b);
 
-private:
     // Bottom-up merge sort of positions: every index stays inside the array and every pass ends,
     // whatever the comparison answers (std::sort's unguarded loops do not promise that).
     static std::vector<int> _sorted_order (const std::vector<Key>& keys);
@@ -45,7 +45,7 @@ void SortHelper::sort (juce::Array<Item>& items, NameGetter&& get_name)
     std::vector<Key> keys;
     keys.reserve ((size_t) items.size());
     for (const auto& item : items)
-        keys.push_back (make_key (get_name (item)));
+        keys.push_back (_make_key (get_name (item)));
 
     const auto order = _sorted_order (keys);
 
