@@ -31,7 +31,8 @@ namespace
         for (int i = first_new; i < last_new; ++i)
         {
             const auto sub = list[i];
-            if (entered.count (sub.isSymbolicLink() ? sub.getLinkedTarget() : sub) == 0)
+            // Real folders form a tree; only a link can lead back to a folder already entered.
+            if (! sub.isSymbolicLink() || entered.count (sub.getLinkedTarget()) == 0)
                 collect_subfolders_once (list, sub, true, entered);
         }
     }

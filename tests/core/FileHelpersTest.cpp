@@ -178,13 +178,23 @@ TEST_F (FileHelpersFolder, SubfoldersComeLevelByLevelPerFolder)
 TEST_F (FileHelpersFolder, SymbolicLinkLoopsEndTheScan)
 {
     make ("A/f.ombrex");
-    ASSERT_EQ (symlink (dir().getFullPathName().toRawUTF8(), dir().getChildFile ("A/loop").getFullPathName().toRawUTF8()), 0);
+    make ("B/g.ombrex");
+    const auto link = [&] (const juce::File& target, const char* at) {
+        return symlink (target.getFullPathName().toRawUTF8(), dir().getChildFile (at).getFullPathName().toRawUTF8());
+    };
+    ASSERT_EQ (link (dir(), "A/up"), 0);
+    ASSERT_EQ (link (dir().getChildFile ("B"), "A/toB"), 0);
+    ASSERT_EQ (link (dir().getChildFile ("A"), "B/toA"), 0);
 
     juce::Array<juce::File> found;
     collect_subfolders (found, dir(), true);
-    EXPECT_LE (found.size(), 3);
-    EXPECT_TRUE (found.contains (dir().getChildFile ("A/loop")));
-    EXPECT_LE (find_files_sorted (dir(), true).size(), 2);
+    for (auto* name : { "A", "B", "A/up", "A/toB", "B/toA" })
+        EXPECT_TRUE (found.contains (dir().getChildFile (name))) << name;
+    EXPECT_LT (found.size(), 12);
+
+    const auto files = find_files_sorted (dir(), true);
+    EXPECT_TRUE (files.contains (dir().getChildFile ("B/g.ombrex")));
+    EXPECT_LT (files.size(), 8);
 }
 
 TEST_F (FileHelpersFolder, SubfolderListSortsByPathIgnoringCase)
