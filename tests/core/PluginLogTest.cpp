@@ -6,6 +6,7 @@
 #include "support/TestEnvironment.h"
 
 #include <regex>
+#include <thread>
 
 namespace vexa
 {
@@ -55,6 +56,8 @@ namespace
             return result;
         }
     };
+
+    using PluginLogThreadTest = PluginLogTest;
 }
 
 TEST_F (PluginLogTest, AFreshLogWritesBannerHeaderAndLoadLineInTheMakersFolder)
@@ -203,6 +206,26 @@ TEST_F (PluginLogTest, AnOldFileIsCutToItsTailAtALineBreak)
         const auto text = log_file().loadFileAsString();
         EXPECT_TRUE (text.startsWith (c.kept + "\r\n****")) << c.what;
         log_file().deleteFile();
+    }
+}
+
+// Lines from several threads at once each reach the file whole.
+TEST_F (PluginLogThreadTest, ThreadsWriteWholeLinesSideBySide)
+{
+    PluginLog log;
+    const Logging instance (log.open_instance(), true);
+    constexpr int lines_per_writer = 200;
+
+    std::thread instance_writer ([&] { for (int i = 0; i < lines_per_writer; ++i) instance.log ("instance line " + juce::String (i)); });
+    std::thread static_writer ([&] { for (int i = 0; i < lines_per_writer; ++i) log_static ("static line", i); });
+    instance_writer.join();
+    static_writer.join();
+
+    const auto text = log_file().loadFileAsString();
+    for (int i = 0; i < lines_per_writer; ++i)
+    {
+        EXPECT_TRUE (text.contains ("] (1) instance line " + juce::String (i) + "\r\n")) << i;
+        EXPECT_TRUE (text.contains (" [ STATIC ] (-) static line " + juce::String (i) + "\r\n")) << i;
     }
 }
 
