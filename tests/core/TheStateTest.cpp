@@ -292,6 +292,9 @@ TEST_F (TheStateTest, UndoingThePatchNameRestoresNameAndUnsavedFlagTogether)
     EXPECT_FALSE (r.state.is_dirty());
     EXPECT_EQ (follower.unsaved.joinIntoString ("|"), "true|false");
     EXPECT_EQ (follower.patch_name_changes, 2);
+
+    // Lets the undo/redo delay run out, so that no delayed step outlives the test.
+    EXPECT_TRUE (test::pump_until ([&] { return r.rig.log.texts().contains ("The State: is no longer in undo/redo mode"); }, 2000));
 }
 }
 
