@@ -1,0 +1,61 @@
+#include "sources/Wt4Sample.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vexa
+{
+TEST (Wt4Sample, EightMembersFromEverFewerPartials)
+{
+    // Seven partials of distinct strength per layer, strongest at bin 10.
+    auto set = std::make_shared<NMFSet> (true);
+    for (size_t k = 0; k < 4; ++k)
+    {
+        auto spec = std::make_shared<WtSpec> (1024);
+        for (int p = 0; p < 7; ++p)
+            spec->set_partial (10 + 5 * p, 1.0f - 0.1f * static_cast<float> (p), 0.0f);
+        set->specs[k] = spec;
+    }
+    const Wt4Sample sample (set);
+    EXPECT_EQ (sample.pitch, 110.0);
+    ASSERT_EQ (sample.mips->members.size(), 8u);
+    EXPECT_EQ (sample.mips->last, 7);
+    EXPECT_EQ (sample.grain_src, nullptr);
+
+    const int partials_per_member[] = { 7, 1, 1, 1, 4, 3, 2, 1 };
+    for (size_t m = 0; m < 8; ++m)
+    {
+        const auto& table = *sample.mips->members[m]->levels[0];
+        ASSERT_EQ (table.length, 2048);
+        int present = 0;
+        for (int p = 0; p < 7; ++p)
+        {
+            std::complex<double> sum = 0.0;
+            for (int i = 0; i < table.length; ++i)
+                sum += static_cast<double> (table.frames[static_cast<size_t> (i)].lane[3]) * std::polar (1.0, -2.0 * M_PI * (10 + 5 * p) * i / 2048.0);
+            present += std::abs (sum) > 0.05;
+        }
+        EXPECT_EQ (present, partials_per_member[m]) << "member " << m;
+    }
+    EXPECT_FALSE (set->specs[0]->sorted) << "building leaves the set's layers untouched";
+
+    Wt4Sample rebuilt (set);
+    set->pitch = 0.0;
+    rebuilt.build (*set);
+    EXPECT_EQ (rebuilt.pitch, 220.0) << "a pitch of 0 or less plays as 220 Hz";
+
+    // The empty set, a null set and an unreadable set all give the silent sample.
+    auto unreadable = std::make_shared<NMFSet> (true);
+    unreadable->specs[1] = nullptr;
+    for (const auto& s : { std::shared_ptr<NMFSet>(), unreadable, std::make_shared<NMFSet> (true) })
+    {
+        const Wt4Sample silent (s);
+        EXPECT_EQ (silent.name, "empty");
+        EXPECT_EQ (silent.env->count, 0);
+        ASSERT_EQ (silent.mips->members.size(), 8u);
+        for (const auto& frame : silent.mips->members[0]->levels[0]->frames)
+            ASSERT_EQ (frame.lane[0], 0.0f);
+    }
+}
+}
