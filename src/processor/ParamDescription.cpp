@@ -161,7 +161,7 @@ ParamDescription ParamDescription::find (const juce::String& id)
     return {};
 }
 
-float ParamDescription::get_skew() const noexcept
+float centre_skew (float min, float max, float centre) noexcept
 {
     const float position = (centre - min) / (max - min);
     if (! (position > 0.0f && position < 1.0f))

@@ -16,6 +16,10 @@ struct Value2StringAccessor
     virtual juce::String value_to_string (const juce::String& id, float value) = 0;
 };
 
+// ln 0.5 / ln ((centre - min) / (max - min)): the skew that puts centre at the normalised 0.5;
+// 1 (linear) where that has no finite positive value, with centre not strictly inside the range.
+float centre_skew (float min, float max, float centre) noexcept;
+
 // A parameter as registered once per process under its id, for host and state-tree parameters
 // alike. The registry keeps the first registration of an id; later ones change nothing.
 // Registering and finding are safe from any thread (one mutex); the audio thread does neither.
@@ -58,9 +62,7 @@ struct ParamDescription
     // A copy of the registered description of id (exact, case-sensitive), or the default one.
     static ParamDescription find (const juce::String& id);
 
-    // ln 0.5 / ln ((centre - min) / (max - min)), so that 0.5 maps to the centre; 1 where that has
-    // no finite positive value (centre not strictly inside the range).
-    float get_skew() const noexcept;
+    float get_skew() const noexcept { return centre_skew (min, max, centre); }
     juce::NormalisableRange<float> get_range() const;
     // default01 clamped to 0..1 and mapped through the skewed range, in real units.
     float get_default_value() const;
