@@ -35,21 +35,6 @@ juce::ValueTree dyn_param_node (const char* type, const char* object)
     return node;
 }
 
-// One host parameter in a value-tree state of its own.
-struct OneHostParameter
-{
-    explicit OneHostParameter (const ParamDecl& decl)
-    {
-        register_description (decl);
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        layout.add (ParamDescription::find (decl.id)._create_ranged_audio_parameter (nullptr));
-        hosted = std::make_unique<test::HostedParameters> (nullptr, std::move (layout));
-        parameter = dynamic_cast<juce::AudioParameterFloat*> (hosted->state.getParameter (decl.id));
-    }
-
-    std::unique_ptr<test::HostedParameters> hosted;
-    juce::AudioParameterFloat* parameter = nullptr;
-};
 }
 
 TEST (ValueTreeParameter, SkewPutsTheCentreAtTheMiddle)
@@ -151,7 +136,7 @@ TEST (ModulationDepthParam, NormalisedValueMapsToDepthAndResetGivesDepthZero)
 
 TEST (HostParameter, IdsNamesAndConversions)
 {
-    OneHostParameter host (ParamDecl ("fv_host_ids", "", "Host Ids").with_range (0, 100).with_decimals (1).with_default01 (0.2f));
+    test::OneHostParameter host (ParamDecl ("fv_host_ids", "", "Host Ids").with_range (0, 100).with_decimals (1).with_default01 (0.2f));
     HostParameter p (*host.parameter, 1, true);
     EXPECT_EQ (p.type_id, "fv_host_ids");
     EXPECT_EQ (p.object_id, "fv_host_ids");
@@ -170,7 +155,7 @@ TEST (HostParameter, IdsNamesAndConversions)
 
 TEST (HostParameter, SetSignalsAndGesturesAreEmittedOnTheMessageThread)
 {
-    OneHostParameter host (ParamDecl ("fv_host_set", "", "").with_range (0, 10));
+    test::OneHostParameter host (ParamDecl ("fv_host_set", "", "").with_range (0, 10));
     HostParameter p (*host.parameter, -1, false);
     SignalLog log (p);
 
@@ -190,7 +175,7 @@ TEST (HostParameter, HostChangesOffTheMessageThreadNeverEmit)
     const Case cases[] = { { "fv_off_thread_fixed", false, false }, { "fv_off_thread_auto", true, true } };
     for (const auto& c : cases)
     {
-        OneHostParameter host (ParamDecl (c.id, "", "").with_range (0, 10));
+        test::OneHostParameter host (ParamDecl (c.id, "", "").with_range (0, 10));
         HostParameter p (*host.parameter, -1, c.automatable);
         SignalLog log (p);
 

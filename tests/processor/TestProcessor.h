@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/ParamDescription.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace vexa::test
@@ -39,5 +41,21 @@ struct HostedParameters
 
     TestProcessor processor;
     juce::AudioProcessorValueTreeState state;
+};
+
+// One host parameter, registered from its declaration, in a value-tree state of its own.
+struct OneHostParameter
+{
+    explicit OneHostParameter (const ParamDecl& decl)
+    {
+        register_description (decl);
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        layout.add (ParamDescription::find (decl.id)._create_ranged_audio_parameter (nullptr));
+        hosted = std::make_unique<HostedParameters> (nullptr, std::move (layout));
+        parameter = dynamic_cast<juce::AudioParameterFloat*> (hosted->state.getParameter (decl.id));
+    }
+
+    std::unique_ptr<HostedParameters> hosted;
+    juce::AudioParameterFloat* parameter = nullptr;
 };
 }
