@@ -42,6 +42,9 @@ public:
     float get_voice_offset (int voice_index) const noexcept;
     int get_num_voice_slots() const noexcept { return num_voices_; }
 
+    // The computer's spin word, for callers that must hold off the audio thread's take-over.
+    juce::SpinLock& get_lock() const noexcept { return computer_.get_lock(); }
+
     // Audio thread: writes 0 into both global offsets and every voice slot.
     void zero_offsets() noexcept;
 

@@ -63,6 +63,8 @@ public:
     std::shared_ptr<const ParamList> get_modulated_params() const { return modulated_params_.get_latest(); }
     int get_global_countdown() const noexcept { return global_countdown_; }
     int get_voice_countdown (int voice_index) const noexcept;
+    // The modulated list's spin word, for callers that must hold off the audio thread's take-over.
+    juce::SpinLock& get_modulated_params_lock() const noexcept { return modulated_params_.get_lock(); }
 
 private:
     void timerCallback() override;
