@@ -205,3 +205,32 @@ TEST (ParamDescription, HostLayoutIsInCodePointOrderOfIds)
         EXPECT_LT (order[i - 1].compare (order[i]), 0) << order[i];
 }
 }
+
+namespace vexa
+{
+TEST (ParamDescription, RegisterForIndicesExpandsTheFamily)
+{
+    register_for_indices (3, 0, ParamDecl ("fam$_BPM", "BPM", "LFO $ BPM").with_range (20, 400));
+    register_for_indices (0, 0, ParamDecl ("fam_none$", "", ""));
+    for (int i = 1; i <= 3; ++i)
+    {
+        const auto d = ParamDescription::find ("fam" + juce::String (i) + "_BPM");
+        EXPECT_EQ (d.name, "LFO " + juce::String (i) + " BPM");
+        EXPECT_EQ (d.max, 400.0f);
+    }
+    EXPECT_EQ (ParamDescription::find ("fam4_BPM").id, invalid_param_id());
+    EXPECT_EQ (ParamDescription::find ("fam_none0").id, invalid_param_id());
+    EXPECT_EQ (ParamDescription::find ("fam_none1").id, invalid_param_id());
+}
+
+TEST (ParamDescription, OneEntryChoiceListStillMakesAUsableParameter)
+{
+    register_description (ParamDecl ("desc_one_choice", "", "").with_choices ({ "only" }, 0));
+    const auto d = ParamDescription::find ("desc_one_choice");
+    EXPECT_LT (d.min, d.max);
+    EXPECT_EQ (d.default01, 0.0f);
+    EXPECT_TRUE (std::isfinite (d.get_default_value()));
+    auto p = d._create_ranged_audio_parameter (nullptr);
+    EXPECT_EQ (p->convertFrom0to1 (p->getDefaultValue()), 0.0f);
+}
+}
