@@ -169,6 +169,33 @@ TEST (HostParameter, SetSignalsAndGesturesAreEmittedOnTheMessageThread)
     EXPECT_EQ (log.gestures, (std::vector<bool> { true, true, false, false }));
 }
 
+TEST (HostParameter, ASkewedReadBackEmitsTheRequestedValueOnceMore)
+{
+    test::OneHostParameter host (ParamDecl ("fv_host_skew", "", "").as_decibel_gain());
+    HostParameter p (*host.parameter, 1, true);
+    const auto& range = p.get_range();
+
+    float inexact = -1.0f;
+    for (int i = 1; i < 1000 && inexact < 0.0f; ++i)
+    {
+        const float x = (float) i / 1000.0f;
+        if (range.convertTo0to1 (range.snapToLegalValue (range.convertFrom0to1 (x))) != x)
+            inexact = x;
+    }
+    ASSERT_GE (inexact, 0.0f) << "a skewed range that reads some value back as a neighbour";
+
+    SignalLog log (p);
+    p.set_value01 (inexact);
+    ASSERT_EQ (log.values.size(), 2u);
+    EXPECT_EQ (log.values[1], inexact) << "the extra emission carries the requested value";
+
+    test::OneHostParameter linear_host (ParamDecl ("fv_host_linear", "", ""));
+    HostParameter linear (*linear_host.parameter, 1, true);
+    SignalLog linear_log (linear);
+    linear.set_value01 (0.25f);
+    EXPECT_EQ (linear_log.values, (std::vector<float> { 0.25f }));
+}
+
 TEST (HostParameter, HostChangesOffTheMessageThreadNeverEmit)
 {
     struct Case { const char* id; bool automatable; bool flagged; };
