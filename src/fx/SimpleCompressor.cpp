@@ -283,11 +283,12 @@ void SimpleCompressor::_process_piece (const juce::dsp::AudioBlock<float>& block
 
     look_ahead.process (gain, n);
 
+    // 10^(g / 20) as one exponential: ln (10) / 20 = 0.115129255.
     const float makeup = gain_computer.makeup_db;
     for (int i = 0; i < n; ++i)
     {
         const float g = makeup + gain[i];
-        gain[i] = g > -100.0f ? std::pow (10.0f, g * 0.05f) : 0.0f;
+        gain[i] = g > -100.0f ? std::exp (g * 0.115129255f) : 0.0f;
     }
 
     for (std::size_t c = 0; c < block.getNumChannels(); ++c)
