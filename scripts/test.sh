@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Release suite with the real-time guard, the editor tests under
-# Xvfb, then the same unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Xvfb, then the same unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# threaded ones under ThreadSanitizer.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -16,3 +17,10 @@ targets="ombrex_tests" configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -
     -DOMBREX_ASAN=ON -DOMBREX_RTSAN=OFF -DOMBREX_BUILD_BENCHMARKS=OFF
 (cd "$repo_root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest -L unit -j "$jobs" --output-on-failure --timeout 900)
+
+# The threaded tests (suites named *Thread*) once more under ThreadSanitizer; only the test
+# binary is built.
+targets="ombrex_tests" configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
+    -DOMBREX_TSAN=ON -DOMBREX_ASAN=OFF -DOMBREX_RTSAN=OFF -DOMBREX_BUILD_BENCHMARKS=OFF
+(cd "$repo_root/build-tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest -L unit -R Thread -j "$jobs" --output-on-failure --timeout 900)

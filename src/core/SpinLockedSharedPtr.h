@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/ReleasePool.h"
+
+namespace vexa
+{
+// Hands one object at a time from the message thread to the audio thread. The message thread
+// calls set, publish and get_latest (they may wait for the spin lock); the audio thread calls
+// only get_current, which never waits and never frees. Published objects go to the release pool.
+template <typename T>
+class SpinLockedSharedPtr
+{
+public:
+    SpinLockedSharedPtr() = default;
+
+    ~SpinLockedSharedPtr()
+    {
+        pending_.reset();
+        current_.reset();
+    }
+
+    SpinLockedSharedPtr (const SpinLockedSharedPtr&) = delete;
+    SpinLockedSharedPtr& operator= (const SpinLockedSharedPtr&) = delete;
+
+    // The first store, while the audio thread does not read the holder yet: current at once.
+    void set (std::shared_ptr<T> object)
+    {
+        const juce::SpinLock::ScopedLockType lock (lock_);
+        ReleasePool::release (object);
+        pending_ = object;
+        current_ = std::move (object);
+    }
+
+    // The newest object; the audio thread takes it over at its next successful try.
+    void publish (std::shared_ptr<T> object)
+    {
+        const juce::SpinLock::ScopedLockType lock (lock_);
+        if (object != nullptr)
+            ReleasePool::release (object);
+        pending_ = std::move (object);
+    }
+
+    // Message thread: the newest object, as the base of the next changed copy.
+    std::shared_ptr<T> get_latest() const
+    {
+        const juce::SpinLock::ScopedLockType lock (lock_);
+        return pending_;
+    }
+
+    // Audio thread: one try of the lock to take the newest object over, else the previous one.
+    std::shared_ptr<T> get_current() noexcept
+    {
+        if (lock_.tryEnter())
+        {
+            if (pending_ != current_)
+                current_ = pending_;
+            lock_.exit();
+        }
+        return current_;
+    }
+
+    // The spin word itself, for callers that must hold off the audio thread's take-over.
+    juce::SpinLock& get_lock() const noexcept { return lock_; }
+
+private:
+    std::shared_ptr<T> current_;
+    std::shared_ptr<T> pending_;
+    mutable juce::SpinLock lock_;
+};
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
+
+// Text builders of log lines, messages and debug dumps. Stateless; any thread but the audio
+// thread (they allocate). Numbers use "." and no grouping whatever the system's locale.
+namespace vexa
+{
+juce::String to_string();
+juce::String to_string (int value);
+juce::String to_string (float value);   // six significant digits, exponent outside 1e-4 .. 1e5
+juce::String to_string (double value);  // fixed, exactly 10 decimals
+juce::String to_string (bool value);
+juce::String to_string (const juce::String& text);
+juce::String to_string (const char* text);
+juce::String to_string (const juce::StringArray& texts);  // joined with ", "
+juce::String to_string (const juce::var& value);
+juce::String to_string (const juce::ValueTree& tree);
+juce::String to_string (const juce::Rectangle<int>& r);
+
+// The values' texts, each followed by a blank, with the very last character dropped. A type
+// converts through its own one-argument to_string overload, found where the type lives.
+template <typename First, typename Second, typename... Rest>
+juce::String to_string (const First& first, const Second& second, const Rest&... rest)
+{
+    juce::String result;
+    result << to_string (first) << " " << to_string (second) << " ";
+    ((result << to_string (rest) << " "), ...);
+    return result.dropLastCharacters (1);
+}
+
+// The values' texts with nothing between them.
+template <typename... Values>
+juce::String concat (const Values&... values)
+{
+    juce::String result;
+    ((result << to_string (values)), ...);
+    return result;
+}
+
+// The decimal text of value, with '0' in front until it is width characters long.
+juce::String to_padded_string (int value, int width);
+
+// Indented multi-line dumps, each line ended by "\r\n"; indent prefixes the first line.
+void append_tree_text (juce::ValueTree tree, juce::String& out, juce::String indent);
+void append_var_text (juce::var value, juce::String& out, juce::String indent);
+}
+
+// The expression as written, "=", and its value: SHOW (gain) gives gain=0.5000000000.
+#define SHOW(expression) ::vexa::concat (#expression, "=", (expression))
