@@ -31,14 +31,14 @@ namespace
     // The seeded generator the factors are drawn from: 48-bit LCG, bits 16..47 scaled to 0..1.
     struct Lcg
     {
-        explicit Lcg (std::int64_t seed) : state (seed) {}
+        explicit Lcg (std::int64_t seed) : state (static_cast<std::uint64_t> (seed)) {}
         float next_float()
         {
-            state = (state * 25214903917LL + 11) & 0xffffffffffffLL;
+            state = (state * 25214903917ULL + 11) & 0xffffffffffffULL;
             const auto bits = static_cast<std::uint32_t> (state >> 16);
             return std::min (static_cast<float> (bits) / 4294967296.0f, 1.0f - 1.0f / 8388608.0f);
         }
-        std::int64_t state;
+        std::uint64_t state;
     };
 }
 
@@ -205,7 +205,7 @@ TEST (Diffuser, SilenceStaysSilentAndHugeInputStaysFinite)
     {
         vexa::test::RealtimeGuard guard;
         for (std::size_t i = 0; i < left.size(); i += 32)
-            stereo.process (left.data() + i, right.data() + i, 32);
+            stereo.process (left.data() + i, right.data() + i, static_cast<int> (std::min<std::size_t> (32, left.size() - i)));
     }
     for (std::size_t i = 0; i < left.size(); ++i)
         ASSERT_TRUE (left[i] == 0.0f && right[i] == 0.0f) << i;
@@ -215,7 +215,7 @@ TEST (Diffuser, SilenceStaysSilentAndHugeInputStaysFinite)
     {
         vexa::test::RealtimeGuard guard;
         for (std::size_t i = 0; i < left.size(); i += 32)
-            stereo.process (left.data() + i, right.data() + i, 32);
+            stereo.process (left.data() + i, right.data() + i, static_cast<int> (std::min<std::size_t> (32, left.size() - i)));
     }
     for (std::size_t i = 0; i < left.size(); ++i)
         ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << i;
