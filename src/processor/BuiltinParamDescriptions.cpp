@@ -2,10 +2,10 @@
 
 namespace vexa
 {
-const std::vector<BuiltinParamSpec>& builtin_param_specs()
+const std::vector<BuiltinParamEntry>& builtin_param_entries()
 {
     // "amt" belongs to the modulation-source base and comes first; the envelope parameters follow.
-    static const std::vector<BuiltinParamSpec> specs {
+    static const std::vector<BuiltinParamEntry> entries {
         { "amt",      "AMT",      "Amt",      0.0f,    1.0f,   1.0f,  0.5f, true },
         { "A",        "A",        "Attack",   0.0f,    10.0f,  0.15f, 0.8f, false },
         { "D",        "D",        "Decay",    0.001f,  10.0f,  0.2f,  1.0f, false },
@@ -15,6 +15,6 @@ const std::vector<BuiltinParamSpec>& builtin_param_specs()
         { "ratio_dr", "SHAPE DR", "Slope DR", 0.001f,  100.0f, 1.0f,  1.0f, false },
         { "adsr_amt", "AMT",      "AMT",      0.0f,    1.0f,   1.0f,  0.5f, false },
     };
-    return specs;
+    return entries;
 }
 }

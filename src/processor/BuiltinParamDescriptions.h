@@ -9,7 +9,7 @@ namespace vexa
 // The parameters that no block list or host table declares: the modulation amount "amt" and
 // the seven envelope parameters of the envelope sources' DYN_PARAM nodes, in registration order.
 // They are registered when the description registry comes into being, before any processor.
-struct BuiltinParamSpec
+struct BuiltinParamEntry
 {
     const char* id;
     const char* short_name;
@@ -21,5 +21,5 @@ struct BuiltinParamSpec
     bool automatable;
 };
 
-const std::vector<BuiltinParamSpec>& builtin_param_specs();
+const std::vector<BuiltinParamEntry>& builtin_param_entries();
 }

@@ -110,7 +110,14 @@ HostParameter::HostParameter (juce::AudioParameterFloat& parameter, int decimals
 
 HostParameter::~HostParameter()
 {
-    parameter_.removeListener (this);
+    detach();
+}
+
+void HostParameter::detach()
+{
+    if (attached_)
+        parameter_.removeListener (this);
+    attached_ = false;
 }
 
 float HostParameter::get_value() const noexcept { return parameter_.get(); }

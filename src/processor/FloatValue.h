@@ -78,6 +78,10 @@ public:
     // Message thread: whether a host change arrived off the message thread since the last call.
     bool take_changed_flag() noexcept { return changed_off_message_thread_.exchange (false); }
 
+    // Message thread: stops listening to the host parameter. The registry calls it as it goes,
+    // since the release pool may free this view after the processor freed the parameter.
+    void detach();
+
 private:
     void parameterValueChanged (int index, float new_value) override;
     void parameterGestureChanged (int index, bool starting) override;
@@ -86,6 +90,7 @@ private:
     juce::AudioParameterFloat& parameter_;
     const bool notify_from_any_thread_;
     std::atomic<bool> changed_off_message_thread_ { false };
+    bool attached_ = true;
 };
 
 // A float copy of a node's "value" property, so that readers never touch the tree.

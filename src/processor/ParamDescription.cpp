@@ -17,7 +17,7 @@ struct DescriptionRegistry
     juce::HashMap<juce::String, ParamDescription> map;
 };
 
-ParamDescription make_builtin (const BuiltinParamSpec& spec);
+ParamDescription make_builtin (const BuiltinParamEntry& entry);
 
 // Created at first use with the built-ins already in it; never cleared, entries never replaced.
 DescriptionRegistry& registry()
@@ -25,9 +25,9 @@ DescriptionRegistry& registry()
     static DescriptionRegistry instance;
     static const bool seeded = []
     {
-        for (const auto& spec : builtin_param_specs())
-            if (! instance.map.contains (spec.id))
-                instance.map.set (spec.id, make_builtin (spec));
+        for (const auto& entry : builtin_param_entries())
+            if (! instance.map.contains (entry.id))
+                instance.map.set (entry.id, make_builtin (entry));
         return true;
     }();
     juce::ignoreUnused (seeded);
@@ -68,11 +68,11 @@ void fill_builtin (ParamDescription& d, const juce::String& id, const juce::Stri
     d.mod_scale = 1.0f;
 }
 
-ParamDescription make_builtin (const BuiltinParamSpec& spec)
+ParamDescription make_builtin (const BuiltinParamEntry& entry)
 {
     ParamDescription d;
-    fill_builtin (d, spec.id, spec.short_name, spec.name, spec.automatable, spec.min, spec.max,
-                  spec.default01, spec.centre, {}, {}, {});
+    fill_builtin (d, entry.id, entry.short_name, entry.name, entry.automatable, entry.min, entry.max,
+                  entry.default01, entry.centre, {}, {}, {});
     return d;
 }
 }

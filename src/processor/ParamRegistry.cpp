@@ -63,6 +63,9 @@ ParamRegistry::ParamRegistry (juce::AudioProcessorValueTreeState& value_tree_sta
 ParamRegistry::~ParamRegistry()
 {
     stopTimer();
+    // Maps in the release pool can outlive the processor that owns the host parameters.
+    for (const auto& host : host_values_)
+        host->detach();
     if (mod_sys_ != nullptr && mod_sys_->param_registry == this)
         mod_sys_->param_registry = nullptr;
 }

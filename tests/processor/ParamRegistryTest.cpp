@@ -265,6 +265,7 @@ TEST_F (ParamRegistryTest, HostChangesOffTheMessageThreadAreAnnouncedByTheTimer)
 {
     register_description (ParamDecl ("reg_auto", "", "").with_range (0, 1));
     register_description (ParamDecl ("reg_fixed", "", "").with_choices ({ "x", "y" }, 0));
+    registry.reset();
     hosted = std::make_unique<test::HostedParameters> (nullptr, create_host_parameters (nullptr));
     registry = std::make_unique<ParamRegistry> (hosted->state, &undo, voices, hub);
 
