@@ -1,4 +1,6 @@
+#include "core/PluginLog.h"
 #include "processor/SimdCheck.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -35,5 +37,72 @@ TEST (SimdCheck, DescriptionsForTheLogHeader)
     // Every x86-64 processor has SSE.
     EXPECT_TRUE (cpu_supports_plugin_simd());
     EXPECT_EQ (describe_simd_compatibility(), "CPU is compatible with the plugin variant.");
+}
+}
+
+namespace vexa
+{
+namespace
+{
+    // Each test starts from a process that has not run the self-test and leaves the real
+    // process state as it found it.
+    class SimdSelfTest : public test::UserFoldersTest
+    {
+    protected:
+        void SetUp() override
+        {
+            test::UserFoldersTest::SetUp();
+            saved_ = simd_test_state();
+            simd_test_state() = {};
+            log_ = std::make_unique<PluginLog>();
+        }
+
+        void TearDown() override
+        {
+            log_.reset();
+            simd_test_state() = saved_;
+            test::UserFoldersTest::TearDown();
+        }
+
+        // The texts of the static lines written so far.
+        juce::StringArray static_lines() const
+        {
+            juce::StringArray result;
+            for (auto& line : juce::StringArray::fromLines (log_->get_log_file().loadFileAsString()))
+                if (line.contains (" [ STATIC ] (-) "))
+                    result.add (line.fromFirstOccurrenceOf (" [ STATIC ] (-) ", false, false));
+            return result;
+        }
+
+    private:
+        SimdTestState saved_;
+        std::unique_ptr<PluginLog> log_;
+    };
+}
+
+TEST_F (SimdSelfTest, APassingRunLogsOneSummaryOncePerProcess)
+{
+    EXPECT_FALSE (simd_self_test_failed());
+    EXPECT_EQ (simd_test_state().simd_check_count, 23);
+    EXPECT_EQ (static_lines(), juce::StringArray ("Performed 23 SIMD checks w/o any issue."));
+
+    // A second processor only reads the outcome.
+    EXPECT_FALSE (simd_self_test_failed());
+    EXPECT_EQ (simd_test_state().simd_check_count, 23);
+    EXPECT_EQ (static_lines().size(), 1);
+}
+
+TEST_F (SimdSelfTest, AFailedCheckIsLoggedByNameAndSuppressesTheSummary)
+{
+    EXPECT_FALSE (check_simd (false, "limits 1 test "));
+    EXPECT_EQ (static_lines(), juce::StringArray ("ERROR: error when running SIMD check: limits 1 test  "
+                                                  + juce::String::repeatedString ("#", 52)));
+
+    EXPECT_TRUE (simd_self_test_failed());
+    EXPECT_EQ (simd_test_state().simd_check_count, 24); // the remaining checks still ran
+    EXPECT_EQ (static_lines().size(), 1);               // all passed, yet no summary
+
+    EXPECT_TRUE (simd_self_test_failed());
+    EXPECT_EQ (simd_test_state().simd_check_count, 24);
 }
 }

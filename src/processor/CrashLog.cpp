@@ -1,0 +1,18 @@
+#include "processor/CrashLog.h"
+
+#include "core/PluginLog.h"
+#include "platform/CrashHandler.h"
+#include "processor/Paths.h"
+
+namespace vexa
+{
+juce::File get_crash_log_dir()
+{
+    return get_user_product_dir().getChildFile ("crashlogs");
+}
+
+bool install_crash_log()
+{
+    return platform::install_crash_handler (get_crash_log_dir(), PluginLog::default_log_file());
+}
+}

@@ -1,0 +1,178 @@
+#include "platform/CrashHandler.h"
+#include "support/TestEnvironment.h"
+
+#include <csignal>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vexa::platform
+{
+namespace
+{
+    juce::String crash_log_name (std::time_t utc_seconds, long utc_offset_seconds)
+    {
+        char name[128];
+        const auto length = format_crash_log_name (utc_seconds, utc_offset_seconds, name, sizeof (name));
+        return juce::String (juce::CharPointer_UTF8 (name), length);
+    }
+
+    std::time_t utc (int year, int month, int day, int hours, int minutes, int seconds)
+    {
+        std::tm t {};
+        t.tm_year = year - 1900;
+        t.tm_mon = month - 1;
+        t.tm_mday = day;
+        t.tm_hour = hours;
+        t.tm_min = minutes;
+        t.tm_sec = seconds;
+        return timegm (&t);
+    }
+
+    long local_offset (std::time_t t)
+    {
+        std::tm local {};
+        localtime_r (&t, &local);
+        return local.tm_gmtoff;
+    }
+
+    // Runs `child` in a forked process (which installs the handler there, never here) and
+    // returns its wait status.
+    int run_in_child (const std::function<void()>& child)
+    {
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            child();
+            _exit (0);
+        }
+        int status = 0;
+        waitpid (pid, &status, 0);
+        return status;
+    }
+
+    class CrashHandler : public test::UserFoldersTest
+    {
+    protected:
+        juce::File crash_folder() const { return folders().appdata().getChildFile ("Quillmar/Ombrex/crashlogs"); }
+        juce::File log_file() const { return folders().root().getChildFile ("Ombrex_logfile.txt"); }
+
+        juce::Array<juce::File> crash_logs() const
+        {
+            return crash_folder().findChildFiles (juce::File::findFiles, false, "crashlog_*.txt");
+        }
+    };
+}
+
+TEST (CrashLogName, LocalDateAndTimeWithoutLeadingZerosAndDashesForColons)
+{
+    struct Case { std::time_t utc; long offset; const char* expected; };
+    const Case cases[] = {
+        { utc (2025, 2, 4, 9, 5, 3), 0, "crashlog_4 Feb 2025 9-05-03.txt" },
+        { utc (2024, 3, 9, 12, 5, 9), 3600, "crashlog_9 Mar 2024 13-05-09.txt" },
+        { utc (2024, 3, 1, 0, 30, 0), -3600, "crashlog_29 Feb 2024 23-30-00.txt" },
+        { utc (1999, 12, 31, 23, 59, 59), 1, "crashlog_1 Jan 2000 0-00-00.txt" },
+        { utc (2100, 3, 1, 0, 0, 0), -1, "crashlog_28 Feb 2100 23-59-59.txt" }, // no leap day in 2100
+        { 0, -1, "crashlog_31 Dec 1969 23-59-59.txt" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (crash_log_name (c.utc, c.offset), c.expected) << c.expected;
+
+    // The handler formats by hand what JUCE's local time text gives outside a signal handler.
+    for (std::time_t t = utc (1971, 1, 1, 0, 0, 0); t < utc (2099, 1, 1, 0, 0, 0); t += 86400 * 367 + 3607 * 5 + 13)
+    {
+        const auto reference = juce::Time ((juce::int64) t * 1000).toString (true, true, true, true).replace (":", "-");
+        EXPECT_EQ (crash_log_name (t, local_offset (t)), "crashlog_" + reference + ".txt");
+    }
+
+    char small[20];
+    EXPECT_EQ (format_crash_log_name (0, 0, small, sizeof (small)), 0u);
+}
+
+TEST_F (CrashHandler, AFatalSignalLeavesACrashLogThenTheEarlierActionRuns)
+{
+    struct Case
+    {
+        const char* what;
+        bool host_handler;       // the host installed a handler of its own before the plug-in
+        int signal_number;
+        const char* header;
+    };
+    const Case cases[] = {
+        { "segmentation fault, default action", false, SIGSEGV, "Korv crashed: Exception 0xb\r\n" },
+        { "segmentation fault, host handler", true, SIGSEGV, "Korv crashed: Exception 0xb\r\n" },
+        { "floating-point error, host handler", true, SIGFPE, "Korv crashed: Exception 0x8\r\n" },
+    };
+    constexpr int host_handler_exit_code = 42;
+
+    for (const auto& c : cases)
+    {
+        folders().appdata().deleteRecursively(); // the crash creates every missing folder
+        log_file().replaceWithText ("earlier lines\r\n");
+
+        const auto before = std::time (nullptr);
+        const int status = run_in_child ([&] {
+            if (c.host_handler)
+                signal (c.signal_number, [] (int) { _exit (host_handler_exit_code); });
+            install_crash_handler (crash_folder(), log_file());
+            raise (c.signal_number);
+            _exit (77); // the crash was swallowed
+        });
+        const auto after = std::time (nullptr);
+
+        if (c.host_handler)
+        {
+            EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == host_handler_exit_code) << c.what;
+        }
+        else
+        {
+           #if ! defined (__SANITIZE_ADDRESS__) // the sanitizer's own handler ends the process
+            EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == c.signal_number) << c.what;
+           #endif
+        }
+
+        const auto logs = crash_logs();
+        ASSERT_EQ (logs.size(), 1) << c.what;
+        juce::StringArray possible_names;
+        for (auto t = before; t <= after; ++t)
+            possible_names.add (crash_log_name (t, local_offset (t)));
+        EXPECT_TRUE (possible_names.contains (logs[0].getFileName())) << logs[0].getFileName();
+
+        const auto text = logs[0].loadFileAsString();
+        EXPECT_TRUE (text.startsWith (c.header)) << c.what << ": " << text;
+        const auto backtrace = text.fromFirstOccurrenceOf ("\r\n", false, false);
+        EXPECT_TRUE (backtrace.endsWith ("\r\n")) << c.what;
+        EXPECT_GE (juce::StringArray::fromLines (backtrace.trimEnd()).size(), 3) << c.what;
+        EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')) << c.what << ": lone line feed";
+
+        const auto log = log_file().loadFileAsString();
+        EXPECT_TRUE (log.startsWith ("earlier lines\r\n")) << c.what;
+        EXPECT_TRUE (log.contains (" [ STATIC ] (-) " + juce::StringArray::fromLines (backtrace)[0])) << c.what << ": " << log;
+        logs[0].deleteFile();
+    }
+}
+
+TEST_F (CrashHandler, ASecondCrashInTheSameSecondAppendsAndNothingIsWrittenBeforeInstallation)
+{
+    const auto when = utc (2025, 2, 4, 9, 5, 3);
+    const int status = run_in_child ([&] {
+        write_crash_log (SIGSEGV, when, 0);
+        install_crash_handler (crash_folder(), log_file());
+        write_crash_log (SIGABRT, when, 0);
+        write_crash_log (SIGBUS, when, 0);
+    });
+    ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+
+    const auto logs = crash_logs();
+    ASSERT_EQ (logs.size(), 1);
+    EXPECT_EQ (logs[0].getFileName(), crash_log_name (when, local_offset (std::time (nullptr))));
+
+    const auto text = logs[0].loadFileAsString();
+    const auto abort_header = juce::String ("Korv crashed: Exception 0x6\r\n");
+    const auto bus_header = "Korv crashed: Exception 0x" + juce::String::toHexString (SIGBUS) + "\r\n";
+    EXPECT_TRUE (text.startsWith (abort_header));
+    const auto second = text.indexOf (bus_header);
+    EXPECT_GT (second, abort_header.length() + 10); // after the first backtrace
+    EXPECT_FALSE (text.contains ("0xb\r\n"));
+}
+}
