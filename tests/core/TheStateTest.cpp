@@ -118,8 +118,8 @@ TEST_F (TheStateTest, RegistrationMarksNothingAndKeepsADefaultOfEveryPartInOrder
     EXPECT_FALSE (r.state.is_dirty());
     EXPECT_TRUE (r.parts.hasProperty (StateIds::dirty));
     EXPECT_TRUE (r.journal.isEmpty());
-    EXPECT_EQ (r.parts.getParent(), r.rig.processor.parameters.state);
-    EXPECT_TRUE (r.rig.processor.parameters.state.hasType ("Korv_Plugin"));
+    EXPECT_EQ (r.parts.getParent(), r.rig.hosted.state.state);
+    EXPECT_TRUE (r.rig.hosted.state.state.hasType ("Korv_Plugin"));
 
     ASSERT_EQ (r.parts.getNumChildren(), 2);
     ASSERT_EQ (defaults.getNumChildren(), 2);
@@ -160,7 +160,7 @@ TEST_F (TheStateTest, TreeChangesReachTheListenersThatFollowThemInRegistrationOr
     juce::ValueTree block ("BLOCK");
     juce::ValueTree other ("OTHER");
     juce::ValueTree stray ("STRAY");
-    auto param = r.rig.processor.parameters.state.getChildWithProperty (StateIds::id, "master_gain");
+    auto param = r.rig.hosted.state.state.getChildWithProperty (StateIds::id, "master_gain");
     ASSERT_TRUE (param.isValid());
 
     struct Case
@@ -389,7 +389,7 @@ TEST_F (TheStateTest, DelayedStepsOfADestroyedStateDoNothing)
 TEST_F (TheStateTest, AHostParameterChangeReachesTheTreeAndMarksTheSound)
 {
     Registered r;
-    auto* cutoff = r.rig.processor.parameters.getParameter ("fil_cutoff");
+    auto* cutoff = r.rig.hosted.state.getParameter ("fil_cutoff");
     ASSERT_NE (cutoff, nullptr);
 
     cutoff->setValueNotifyingHost (0.75f);
