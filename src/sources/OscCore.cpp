@@ -6,6 +6,7 @@
 #include "processor/PluginParam.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace vexa
 {
@@ -198,31 +199,50 @@ void OscCore::render (float* left, float* right, int n, float frequency) noexcep
     const float dirt_drive = 5.0f * p3 + 10.0f;
     const float dirt_gain = 0.5f * p3;
 
-    for (int i = 0; i < n; ++i)
+    // The analytic pairs of both oscillators need nothing from the feedback loop: analysing a chunk
+    // first leaves the loop-carried chain alone in the second pass (same results, fewer stalls).
+    constexpr int chunk = 32;
+    float modulator_phase[chunk], modulator_magnitude[chunk], carrier_phase[chunk], carrier_magnitude[chunk];
+
+    for (int start = 0; start < n; start += chunk)
     {
-        const float m = fm_depth_.next();
+        const int count = std::min (chunk, n - start);
+        float* const l_out = left + start;
+        float* const r_out = right + start;
 
-        // The modulator, re-synthesised with its own phase fed back through the dirt and brass paths.
-        const float y = modulator_->resynth (fm_osc_.next(), feedback_);
-        const float b = brass_.next();
-        const float lp = biquad_tick (brass_lp_, y);
-        const float hp = biquad_tick (dirt_hp_, 5.0f * tanh_pade (dirt_drive * y));
-        feedback_ = dirt_gain * hp + b * lp;
+        for (int i = 0; i < count; ++i)
+        {
+            std::tie (modulator_phase[i], modulator_magnitude[i]) = modulator_->analyse (fm_osc_.next());
+            std::tie (carrier_phase[i], carrier_magnitude[i]) = carrier_->analyse (l_out[i]);
+        }
 
-        const auto [phase, magnitude] = carrier_->phase_and_magnitude (left[i], m * y);
-        const float c = cos2pi (phase);
-        const float s = sin2pi (phase);
+        for (int i = 0; i < count; ++i)
+        {
+            const float m = fm_depth_.next();
 
-        const float g = sq_drive_.next();
-        const float l = sq_level_.next();
-        const float k = sq_blend_.next();
-        const float c2 = k * l * tanh_pade (g * c) + (1.0f - k) * c;
-        const float s2 = k * l * tanh_pade (g * s) + (1.0f - k) * s;
+            // The modulator, re-synthesised with its own phase fed back through the dirt and brass paths.
+            const float y = modulator_magnitude[i] * cos2pi (modulator_->process (modulator_phase[i], feedback_));
+            const float b = brass_.next();
+            const float lp = biquad_tick (brass_lp_, y);
+            const float hp = biquad_tick (dirt_hp_, 5.0f * tanh_pade (dirt_drive * y));
+            feedback_ = dirt_gain * hp + b * lp;
 
-        const float mid = 0.25f * magnitude * c2;
-        const float side = 0.25f * magnitude * spread_.next() * s2;
-        left[i] = biquad_tick (dc_left_, mid + side);
-        right[i] = biquad_tick (dc_right_, mid - side);
+            const float phase = carrier_->process (carrier_phase[i], m * y);
+            const float magnitude = carrier_magnitude[i];
+            const float c = cos2pi (phase);
+            const float s = sin2pi (phase);
+
+            const float g = sq_drive_.next();
+            const float l = sq_level_.next();
+            const float k = sq_blend_.next();
+            const float c2 = k * l * tanh_pade (g * c) + (1.0f - k) * c;
+            const float s2 = k * l * tanh_pade (g * s) + (1.0f - k) * s;
+
+            const float mid = 0.25f * magnitude * c2;
+            const float side = 0.25f * magnitude * spread_.next() * s2;
+            l_out[i] = biquad_tick (dc_left_, mid + side);
+            r_out[i] = biquad_tick (dc_right_, mid - side);
+        }
     }
 }
 }

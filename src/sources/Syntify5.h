@@ -116,9 +116,15 @@ public:
     // (new phase, magnitude) of one input sample.
     std::pair<float, float> phase_and_magnitude (float in, float add) noexcept
     {
+        const auto [phase, magnitude] = analyse (in);
+        return { process (phase, add), magnitude };
+    }
+
+    // (phase in turns, magnitude) of one input sample's analytic pair, before any re-synthesis.
+    std::pair<float, float> analyse (float in) noexcept
+    {
         const auto [re, im] = hilbert.process (in);
-        const float phase = process (fast_atan2_turns (re, im), add);
-        return { phase, std::sqrt (re * re + im * im) };
+        return { fast_atan2_turns (re, im), std::sqrt (re * re + im * im) };
     }
 
     float get_drift_phase() const noexcept { return drift.phase; }

@@ -3,13 +3,14 @@
 #include "core/ReleasePool.h"
 #include "processor/ParamDescription.h"
 #include "processor/ParamRegistry.h"
-#include "processor/SilentPlaceholderProcessor.h"
+
+#include "../processor/TestProcessor.h"
 
 namespace vexa::test
 {
 // The oscillator's host parameters for oscillator 1 as the catalogue will declare them (ranges,
 // centres, defaults), until those declarations exist. Registering twice changes nothing.
-// Only src headers here: the oscillator benchmark uses this too.
+// Includes by relative path only: the oscillator benchmark uses this too.
 inline void register_osc_core_params()
 {
     struct Row
@@ -49,8 +50,8 @@ inline void register_osc_core_params()
 struct OscCoreParams
 {
     OscCoreParams()
-        : state (processor, nullptr, "Korv_Plugin", create_host_parameters (nullptr)),
-          registry (state, nullptr, 24, nullptr)
+        : hosted (nullptr, create_host_parameters (nullptr)),
+          registry (hosted.state, nullptr, 24, nullptr)
     {
     }
 
@@ -68,8 +69,7 @@ struct OscCoreParams
     // Declared first: the declarations must exist before the host parameters are made.
     bool registered = (register_osc_core_params(), true);
     juce::SharedResourcePointer<ReleasePool> pool;
-    SilentPlaceholderProcessor processor;
-    juce::AudioProcessorValueTreeState state;
+    HostedParameters hosted;
     ParamRegistry registry;
 };
 }
