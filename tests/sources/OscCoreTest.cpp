@@ -280,7 +280,8 @@ TEST_F (OscCoreTest, ASilentPlayerGivesSilenceWhateverTheTransformers)
 
 TEST_F (OscCoreTest, ANewNoteStartsAtTheCurrentSettingsWithoutGlides)
 {
-    // A note played after another one with different settings sounds exactly like a first note.
+    // A note played after another one sounds exactly like a first note, even when the settings
+    // changed just before it and their glides were still under way.
     set_transformers (0.6f);
     const auto fresh = play_note (330.0f, 2048);
 
@@ -290,6 +291,7 @@ TEST_F (OscCoreTest, ANewNoteStartsAtTheCurrentSettingsWithoutGlides)
     core.start_note (single_partial_sample(), 330.0f);
     play (core, 3000, 330.0f);
     set_transformers (0.6f);
+    play (core, 32, 330.0f);
     core.start_note (single_partial_sample(), 330.0f);
     const auto second = play (core, 2048, 330.0f);
     EXPECT_EQ (second.left, fresh.left);
