@@ -146,7 +146,7 @@ void OscCore::render (float* left, float* right, int n, float frequency) noexcep
         return;
     }
 
-    // Block steps: every parameter is read once, mapped, and reaches the samples through a smoother.
+    // Parameters are read once per block; what changes per sample glides on the smoothers.
     const float pos = _read (pos_);
     const float pure = _read (pure_);
     const float wtf = _read (wtf_);

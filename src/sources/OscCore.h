@@ -49,6 +49,7 @@ private:
     double sample_rate_ = -1.0;
     float feedback_ = 0.0f;
     std::shared_ptr<Wt4Player> wave_player_;
+    // Stays false until the grain player joins the core; mode_ is what that player will read.
     bool grain_mode_ = false;
 
     std::shared_ptr<PluginParam> p0_, p1_, p2_, p3_, p4_, p5_, p6_, p7_, p8_;
