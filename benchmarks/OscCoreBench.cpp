@@ -1,0 +1,60 @@
+#include "sources/OscCore.h"
+
+#include "../tests/sources/OscCoreParams.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+// One voice's oscillator core on 32-sample host blocks at 48 kHz for each quality mode k: the core
+// runs at 2^k x 48 kHz on blocks of 32 x 2^k samples, as the oscillator module drives it. Items
+// are host-rate samples, so the time per item is the cost of one output sample of one voice.
+void BM_OscCore32 (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce_runtime;
+    const int mode = static_cast<int> (state.range (0));
+    const int block = 32 << mode;
+
+    auto set = std::make_shared<vexa::NMFSet> (true);
+    for (size_t k = 0; k < 4; ++k)
+    {
+        auto spec = std::make_shared<vexa::WtSpec> (1024);
+        for (int p = 1; p <= 40; ++p)
+            spec->set_partial (p * 8, 2048.0f / static_cast<float> (p), 0.0f);
+        set->specs[k] = spec;
+        auto env = std::make_shared<vexa::WtEnv>();
+        env->values.assign (512, 0.8f);
+        set->envs[k] = env;
+    }
+    auto sample = std::make_shared<vexa::Wt4Sample> (set);
+
+    {
+        vexa::test::OscCoreParams params;
+        // Every transformer in use, so that no path is skipped.
+        const std::pair<const char*, float> values[] = {
+            { "p0", 0.3f }, { "p1", 0.2f }, { "p2", 0.1f }, { "p3", 0.2f }, { "p4", 0.1f }, { "p5", 1.5f }, { "p6", 0.1f },
+            { "p7", 0.2f }, { "p8", 0.3f }, { "pA", 0.3f }, { "pB", 1.0f }, { "brass", 0.2f }, { "wtf", 0.5f }, { "smooth", 0.5f },
+        };
+        for (const auto& [suffix, value] : values)
+            params.set (suffix, value);
+
+        vexa::OscCore core ("osc1_", nullptr, params.registry);
+        core.prepare (48000.0 * static_cast<double> (1 << mode));
+        core.start_note (sample, 440.0f);
+        vexa::StereoBuffer buffer (block);
+        // The processor renders with denormals flushed.
+        const juce::ScopedNoDenormals no_denormals;
+        for (auto _ : state)
+        {
+            core.render (buffer, block, 440.0f);
+            benchmark::DoNotOptimize (buffer.left.data);
+            benchmark::DoNotOptimize (buffer.right.data);
+        }
+    }
+    state.SetItemsProcessed (state.iterations() * 32);
+    state.SetLabel ("quality " + std::to_string (mode) + ", " + std::to_string (block) + " core samples per block");
+}
+BENCHMARK (BM_OscCore32)->DenseRange (0, 4);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "blocks/dsp/Biquad.h"
+#include "blocks/dsp/OctaveSine.h"
+#include "engine/FloatBuffer.h"
+#include "sources/Syntify5.h"
+#include "sources/Wt4Player.h"
+
+#include <memory>
+
+namespace vexa
+{
+class ParamRegistry;
+class PluginParam;
+class Voice;
+
+// The sound engine of one voice's oscillator: a player writes the mono source signal, which is then
+// re-synthesised from its instantaneous magnitude and phase (phase shaping, sync, drift, dispersion,
+// FM from a fed-back sine modulator), squared off and spread into two channels.
+// Threads: construction on the message thread; prepare from the owner's prepare (allocation-free);
+// start_note and render on the audio thread, allocation-free and lock-free.
+class OscCore
+{
+public:
+    // Parameter ids are prefix + suffix ("osc1_p0"); the mode id is "z08_iris" + the prefix's
+    // oscillator digit + "_i2_mode". voice may be null (global values).
+    OscCore (const juce::String& prefix, Voice* voice, ParamRegistry& registry);
+
+    void prepare (double sample_rate) noexcept;
+    void start_note (std::shared_ptr<Wt4Sample> sample, float frequency) noexcept;
+
+    // The player writes the left channel, the core then writes both; frequency in Hz.
+    void render (StereoBuffer& block, int num_samples, float frequency) noexcept;
+    void render (float* left, float* right, int num_samples, float frequency) noexcept;
+
+    float get_pos() const noexcept;
+    float get_pure() const noexcept;
+    // The voice-modulated value of any parameter; 0 for a null one.
+    float get_param_value (const std::shared_ptr<PluginParam>& param) const noexcept;
+
+    // The FM depth the current block aims at (after the fall-off with frequency).
+    float get_fm_depth() const noexcept { return fm_depth_.value.getTargetValue(); }
+    bool is_grain_mode() const noexcept { return grain_mode_; }
+
+private:
+    float _read (const std::shared_ptr<PluginParam>& param) const noexcept { return get_param_value (param); }
+
+    Voice* voice_;
+    double sample_rate_ = -1.0;
+    float feedback_ = 0.0f;
+    std::shared_ptr<Wt4Player> wave_player_;
+    // Stays false until the grain player joins the core; mode_ is what that player will read.
+    bool grain_mode_ = false;
+
+    std::shared_ptr<PluginParam> p0_, p1_, p2_, p3_, p4_, p5_, p6_, p7_, p8_;
+    std::shared_ptr<PluginParam> pos_, pure_, spread_param_, wtf_, smooth_param_, brass_param_, mode_;
+
+    std::shared_ptr<Syntify5> carrier_, modulator_;
+
+    FirstValueSmoother fm_depth_, inharm_, spread_, sq_drive_, sq_level_, sq_blend_, anim_, saw_, smooth_, brass_;
+    OctaveSine fm_osc_;
+
+    Biquad dc_left_, dc_right_;
+    Biquad brass_lp_, dirt_hp_;
+};
+}

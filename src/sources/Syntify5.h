@@ -1,0 +1,153 @@
+#pragma once
+
+#include "blocks/catalogue/HilbertAllpassPair.h"
+#include "blocks/dsp/Biquad.h"
+#include "fx/SignalUtilities.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+#include <utility>
+
+namespace vexa
+{
+// The program's parabolic cosine of a phase in cycles; it peaks at 0.9975, not 1. No library sine.
+inline float cos2pi (float t) noexcept
+{
+    const float a = std::abs (t);
+    const float f = a - static_cast<float> (static_cast<long long> (a));
+    const float q = (f - 0.5f) * (f - 0.5f);
+    return -(((59.87f - 55.9f * q) * q - 19.45375f) * q + 0.9975f);
+}
+
+inline float sin2pi (float t) noexcept { return cos2pi (t - 0.25f); }
+
+// One sample through a transposed direct form II record; an output within +-1e-8 is flushed to 0
+// before it feeds the states, so a decaying filter never reaches subnormal numbers.
+inline float biquad_tick (Biquad& f, float x) noexcept
+{
+    float y = f.b0 * x + f.s1;
+    if (std::abs (y) <= 1e-8f)
+        y = 0.0f;
+    f.s1 = f.b1 * x - f.a1 * y + f.s2;
+    f.s2 = f.b2 * x - f.a2 * y;
+    return y;
+}
+
+// A linear smoother whose first target after a reset is taken at once (no glide into a new note).
+// Threads: its owner's (audio thread once prepared).
+struct FirstValueSmoother
+{
+    void prepare (double sample_rate, double seconds) noexcept { value.reset (sample_rate, seconds); }
+
+    void set_target (float x) noexcept
+    {
+        if (fresh)
+        {
+            value.setCurrentAndTargetValue (x);
+            fresh = false;
+        }
+        else
+        {
+            value.setTargetValue (x);
+        }
+    }
+
+    float next() noexcept { return value.getNextValue(); }
+    void skip (int n) noexcept { value.skip (n); }
+    float current() const noexcept { return value.getCurrentValue(); }
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> value;
+    bool fresh = true;
+};
+
+// A phase offset that grows at `rate` Hz, shifting the re-synthesised frequency by that much.
+struct DriftPhasor
+{
+    float rate = 0.0f;        // Hz
+    float increment = 0.0f;   // cycles per sample
+    float phase = 0.0f;       // unwrapped within a block, wrapped between blocks
+    double sample_rate = -1.0;
+    double inverse_rate = -1.0;
+};
+
+// Two-segment phase distortion through (knee, 0.5): the identity while the knee sits at 0.5.
+struct PhaseShaper
+{
+    float shape (float x) noexcept
+    {
+        const float a = slope_low.next();
+        const float b = slope_high.next();
+        return x <= knee ? a * x : b * x + 1.0f - b;
+    }
+
+    FirstValueSmoother slope_low, slope_high;
+    float knee = 0.5f;
+};
+
+// Phase re-synthesiser: takes a signal's instantaneous phase (from its analytic pair) and reshapes,
+// syncs, drifts and disperses it; the caller rebuilds the signal from that phase and the magnitude.
+// Threads: prepare off the audio thread or from its owner's prepare; everything else on the audio
+// thread, allocation-free.
+class Syntify5
+{
+public:
+    Syntify5();
+
+    void prepare (double sample_rate) noexcept;
+    void reset() noexcept;
+
+    // Once per block.
+    void set_shape (float amount) noexcept;
+    void set_sync (float amount) noexcept;
+    void set_string (float amount, float frequency, int num_samples) noexcept;
+    void set_drift_rate (float hz, int num_samples) noexcept;
+
+    // One sample: phase in turns (0..1), add in turns.
+    float process (float phase, float add) noexcept;
+
+    // One input sample through the analytic pair and process: magnitude x cos2pi(new phase).
+    float resynth (float in, float add) noexcept
+    {
+        const auto [phase, magnitude] = phase_and_magnitude (in, add);
+        return magnitude * cos2pi (phase);
+    }
+
+    // (new phase, magnitude) of one input sample.
+    std::pair<float, float> phase_and_magnitude (float in, float add) noexcept
+    {
+        const auto [phase, magnitude] = analyse (in);
+        return { process (phase, add), magnitude };
+    }
+
+    // (phase in turns, magnitude) of one input sample's analytic pair, before any re-synthesis.
+    std::pair<float, float> analyse (float in) noexcept
+    {
+        const auto [re, im] = hilbert.process (in);
+        return { fast_atan2_turns (re, im), std::sqrt (re * re + im * im) };
+    }
+
+    float get_drift_phase() const noexcept { return drift.phase; }
+    float get_drift_increment() const noexcept { return drift.increment; }
+    float get_string_reach() const noexcept { return string_reach; }
+
+private:
+    void _design_allpass (Biquad& f, double centre, double q) const noexcept;
+
+    HilbertAllpassPair hilbert;
+    DriftPhasor drift;
+    PhaseShaper shaper;
+    // Last accepted amounts; -1 until the first setting after construction or a reset, so that the
+    // first setting of a note is always taken (and, with the fresh smoothers, taken at once).
+    float saw = -1.0f;
+    double sample_rate = -1.0;
+    bool recompute = true;
+    FirstValueSmoother sync;
+    float sync_amount = -1.0f;
+    float string_reach = 1.0f;
+    float string_amount = 0.0f;
+    Biquad ap1, ap2, ap3;
+    FirstValueSmoother string_amount_smoother;
+    FirstValueSmoother string_mix;
+};
+}
