@@ -1,0 +1,147 @@
+#pragma once
+
+#include "core/LockWithCounter.h"
+#include "core/Logging.h"
+#include "core/Signal.h"
+#include "core/VexaUndoManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+namespace vexa
+{
+class ParamRegistry;
+
+// A new tree of the given type carrying a fresh random "object_id" (32 lowercase hex digits).
+juce::ValueTree make_tree_with_object_id (const juce::Identifier& type);
+// The tree's "object_id" as text; empty for an invalid tree or one without it.
+juce::String get_object_id (const juce::ValueTree& tree);
+
+// The sound of one plug-in instance: the PARTS branch below the root of the parameters'
+// value-tree state, its registered parts and listeners, the unsaved-change flag and the patch
+// name. Message thread; the tree callbacks run on the thread that changes the tree, and the
+// writers that may run elsewhere take the state lock.
+class TheState : public juce::ValueTree::Listener, public Receiver, public Logging
+{
+public:
+    // Follows the trees of its part type and everything below them; an empty type follows all.
+    class Listener
+    {
+    public:
+        explicit Listener (juce::Identifier part_type) : _part_type (std::move (part_type)) {}
+        virtual ~Listener();
+
+        Listener (const Listener&) = delete;
+        Listener& operator= (const Listener&) = delete;
+
+        virtual void child_added (juce::ValueTree& parent, juce::ValueTree& child) {}
+        virtual void child_removed (juce::ValueTree& parent, juce::ValueTree& child, int index) {}
+        virtual void child_order_changed (juce::ValueTree& parent, int old_index, int new_index) {}
+        virtual void property_changed (juce::ValueTree& tree, juce::Identifier const& property) {}
+        virtual void after_state_set() {}
+        // Flushes pending values into the tree before the state is stored.
+        virtual void before_store() {}
+        virtual void before_state_set() {}
+        virtual bool accepts_property (juce::ValueTree& tree, juce::Identifier& property) { return true; }
+
+        bool listens_to (const juce::ValueTree& tree) const;
+
+        juce::Identifier _part_type;
+        Signal<> _on_dtor { "TheState::Listener::_on_dtor" };
+    };
+
+    // Owns one child tree of PARTS and works on it directly. Lives as long as the state.
+    class Part : public Listener
+    {
+    public:
+        using Listener::Listener;
+
+        // A handle on the live tree, not a copy.
+        virtual juce::ValueTree get_tree() = 0;
+        // Whether the tree can serve as this part's tree.
+        virtual bool is_part_tree (juce::ValueTree tree) = 0;
+    };
+
+    // owner: the log instance of the processor, copied. The registry is kept for state switches.
+    TheState (const Logging& owner, std::shared_ptr<LockWithCounter> state_lock,
+              juce::AudioProcessorValueTreeState* value_tree_state, VexaUndoManager* undo_manager,
+              std::shared_ptr<ParamRegistry> param_registry);
+    ~TheState() override;
+
+    // Registration at start-up; neither marks the sound unsaved nor emits a signal.
+    void add_part (Part* part);
+    void add_listener (Listener* listener);
+    Part* get_part (const juce::Identifier& type) const;
+
+    void set_dirty (bool value);
+    void mark_dirty();
+    bool is_dirty() const;
+
+    juce::String get_patch_name() const;
+    juce::String get_patch_filename() const;
+    // Stores the legal form of the name and returns it, whether or not it changed.
+    juce::String set_patch_name (const juce::String& name, bool as_transaction);
+
+    // Ends a state switch: the flag becomes value on the next loop turn and again 500 ms later;
+    // edits until then do not mark the sound unsaved. The int is not used.
+    void end_transaction (int, bool value);
+    // Bracket an editor undo or redo; the undo/redo mode lasts until 500 ms after the last end.
+    void begin_undo_redo_transaction();
+    void end_undo_redo_transaction();
+
+    const juce::ValueTree& get_parts_tree() const noexcept { return _parts_tree; }
+    const juce::ValueTree& get_default_state() const noexcept { return _default_state; }
+    const juce::Array<Listener*>& get_listeners() const noexcept { return _listeners; }
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int old_index, int new_index) override;
+    void valueTreeParentChanged (juce::ValueTree& tree) override;
+    void valueTreeRedirected (juce::ValueTree& tree) override;
+
+private:
+    std::shared_ptr<LockWithCounter> _state_lock;
+    juce::AudioProcessorValueTreeState* _value_tree_state;
+    // Our own handle on the root, so that unregistering never depends on the value-tree state.
+    juce::ValueTree _root;
+    juce::ValueTree _parts_tree;
+    VexaUndoManager* _undo_manager;
+    juce::ValueTree _default_state;
+    juce::Array<Listener*> _listeners;
+    juce::HashMap<juce::String, Part*> _parts;
+
+public:
+    // Called with false after a child was added or removed below the root.
+    std::function<void (bool)> on_structure_change;
+    juce::File current_preset_file;
+
+    Signal<bool> _on_unsaved_state_change { "TheState::_on_unsaved_state_change" };
+    Signal<> _on_patch_name_change;
+    Signal<> _on_saving;
+    Signal<juce::File> _on_saved_as;
+    Signal<> _on_patch_filename_change;
+    Signal<> _on_before_set_plugin_state;
+    Signal<> _on_after_set_plugin_state;
+    Signal<> _on_switch_transaction_end;
+    Signal<> _on_before_store;
+    Signal<juce::ValueTree> _on_child_added;    // anywhere below the root except directly under PARTS
+    Signal<juce::ValueTree> _on_child_removed;  // anywhere below the root
+
+private:
+    const Logging* _owner;
+    bool _is_pluginval_host;
+    std::shared_ptr<ParamRegistry> _param_registry;
+    bool _any_property_not_updated = false;
+    bool _setting_state = false;
+    bool _undo_redo_mode = false;
+    int _undo_redo_delay_count = 0;
+    int _dirty_delay_count = 0;
+
+    void _remove_listener (Listener* listener);
+    template <typename Call>
+    void _for_listeners_of (const juce::ValueTree& tree, Call&& call);
+};
+}
