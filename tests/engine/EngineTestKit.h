@@ -194,13 +194,14 @@ struct EngineRig
         strips.clear();
     }
 
-    // Seeded with the given stored properties, then registered as a part of the state.
-    BlockStripState& make_strip (const juce::String& name, const juce::NamedValueSet& seeded = {})
+    // Seeded with the given stored properties, then (as_part) registered as a part of the state.
+    BlockStripState& make_strip (const juce::String& name, const juce::NamedValueSet& seeded = {}, bool as_part = true)
     {
         auto strip = std::make_shared<BlockStripState> (juce::Identifier (name), model.state_lock, &undo, &model);
         for (const auto& [key, value] : seeded)
             strip->strip_tree.setProperty (key, value, nullptr);
-        state->add_part (strip.get());
+        if (as_part)
+            state->add_part (strip.get());
         strips.push_back (strip);
         return *strip;
     }
