@@ -77,15 +77,21 @@ struct BlockChainDef
     template <typename T>
     void add (int instance_count, const juce::String& version_tag, int always_number, int sort_order)
     {
-        add_type (T::block_type, instance_count, version_tag, always_number, sort_order,
-                  [] (const BlockCreatorArgs& a, Voice* voice, TheModel* model) -> std::shared_ptr<VoiceBlock>
-                  {
-                      auto block = std::make_shared<T> (a.block_prefix, a.instance_id, a.type_id, a.caps_name,
-                                                        a.short_name, a.instance_number, a.sort_order, a.help_text,
-                                                        voice, a.is_on_id, a.param_ids, a.extra_param_ids, model);
-                      block->set_version_tag (a.version_tag);
-                      return block;
-                  });
+        add_type (T::block_type, instance_count, version_tag, always_number, sort_order, make_maker<T>());
+    }
+
+    // Builds T from a creator's values and gives it the registration's version tag.
+    template <typename T>
+    static BlockCreator::Maker make_maker()
+    {
+        return [] (const BlockCreatorArgs& a, Voice* voice, TheModel* model) -> std::shared_ptr<VoiceBlock>
+        {
+            auto block = std::make_shared<T> (a.block_prefix, a.instance_id, a.type_id, a.caps_name, a.short_name,
+                                              a.instance_number, a.sort_order, a.help_text, voice, a.is_on_id,
+                                              a.param_ids, a.extra_param_ids, model);
+            block->version_tag = a.version_tag;
+            return block;
+        };
     }
 
     // The registration itself, for a type known by its BlockType; maker builds the blocks.
