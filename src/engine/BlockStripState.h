@@ -71,11 +71,9 @@ public:
     std::shared_ptr<BlockChain> reference_chain;
 
 private:
+    Model* _model = nullptr;
+
     // Sort order of the entry's block in the reference chain; fallback when there is none.
     int _order_of (const juce::ValueTree& entry, int fallback) const;
 };
-
-// The "type_id"s of the outermost DYN_PARAM nodes of the subtree, depth first in child order;
-// a DYN_PARAM node without one gives an empty text.
-juce::StringArray collect_dyn_param_type_ids (const juce::ValueTree& node);
 }
