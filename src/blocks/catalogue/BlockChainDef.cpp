@@ -1,6 +1,9 @@
 #include "blocks/catalogue/BlockChainDef.h"
 
+#include "engine/BlockChain.h"
+#include "engine/BlockStripState.h"
 #include "processor/ParamDescription.h"
+#include "processor/TheModel.h"
 
 namespace vexa
 {
@@ -122,5 +125,13 @@ void BlockChainDef::register_params() const
 {
     for (const auto& decl : params)
         register_description (decl);
+}
+std::shared_ptr<BlockChain> BlockChainDef::create_block_chain (BlockStripState& strip, Voice* voice, TheModel* model) const
+{
+    auto chain = std::make_shared<BlockChain> (strip, model != nullptr ? model->get_param (chain_on_id) : nullptr);
+    for (int i = 0; i < creators.size(); ++i)
+        chain->add_block (creators.getReference (i) (voice, model), block_groups[i]);
+    strip.set_reference_chain (chain);
+    return chain;
 }
 }

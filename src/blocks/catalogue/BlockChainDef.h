@@ -10,6 +10,8 @@
 
 namespace vexa
 {
+class BlockChain;
+class BlockStripState;
 class Voice;
 class VoiceBlock;
 class TheModel;
@@ -100,6 +102,10 @@ struct BlockChainDef
 
     // Every declaration in params, first to last, becomes a host-parameter description.
     void register_params() const;
+
+    // A running chain for the strip with one block per creator (voice: null for a global
+    // chain); the strip's reference chain is the first one made for it.
+    std::shared_ptr<BlockChain> create_block_chain (BlockStripState& strip, Voice* voice, TheModel* model) const;
 
     juce::String make_param_id (const juce::String& param_id, const juce::String& instance_id,
                                 const juce::String& version_tag) const;
