@@ -1,11 +1,11 @@
 #pragma once
 
 #include "blocks/catalogue/CatalogueBlock.h"
-#include "blocks/dsp/Biquad.h"
-#include "blocks/dsp/DcBlocker.h"
-#include "blocks/dsp/OversamplingSlot.h"
+#include "blocks/dsp/Modulators.h"
 #include "engine/FloatBuffer.h"
 #include "engine/ParamSmoother.h"
+#include "fx/Juno60Chorus.h"
+#include "fx/OrbModulator.h"
 
 #include <memory>
 
@@ -23,12 +23,15 @@ public:
     float phase_increment = 0.0f;
     float phase = 0.0f;
     float note_frequency = 0.0f;
+    juce::SingleThreadedIIRFilter filter_left;
+    juce::SingleThreadedIIRFilter filter_right;
 };
 
 class OrbModBlock : public CatalogueBlock<BlockType::OrbMod>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    OrbModulator modulator;
     // Set by the first note start or pitch change.
     float note_frequency = 0.0f;
 };
@@ -36,20 +39,8 @@ public:
 class AMBlock : public CatalogueBlock<BlockType::AM>
 {
 public:
-    AMBlock (const juce::String& block_prefix, const juce::String& instance_id, const juce::String& type_id,
-             const juce::String& block_name, const juce::String& short_name, int instance_number, int sort_order,
-             const juce::String& help_text, Voice* voice, const juce::String& is_on_id,
-             const juce::StringArray& param_ids, const juce::StringArray& extra_param_ids, TheModel* model)
-        : CatalogueBlock (block_prefix, instance_id, type_id, block_name, short_name, instance_number, sort_order,
-                          help_text, voice, is_on_id, param_ids, extra_param_ids, model)
-    {
-        // The oversamplers exist from construction on, so preparing never builds them late.
-        oversampling_left.set_factor (2);
-        oversampling_right.set_factor (2);
-    }
-
-    OversamplingSlot oversampling_left;
-    OversamplingSlot oversampling_right;
+    using CatalogueBlock::CatalogueBlock;
+    AmModulator modulator;
     double oversampled_sample_rate = -1.0;
     float note_frequency = 0.0f;
 };
@@ -58,6 +49,7 @@ class RMBlock : public CatalogueBlock<BlockType::RM>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    RingModulator modulator;
     float note_frequency = 0.0f;
 };
 
@@ -92,6 +84,8 @@ class AsymDriveBlock : public CatalogueBlock<BlockType::AsymDrive>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    Biquad highpass_left = make_input_highpass (true);
+    Biquad highpass_right = make_input_highpass (true);
 };
 
 class CrushBlock : public CatalogueBlock<BlockType::Crush>
@@ -137,6 +131,7 @@ class Juno60ChorusBlock : public CatalogueBlock<BlockType::Juno60Chorus>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    Juno60Chorus chorus;
 };
 
 class GainBlock : public CatalogueBlock<BlockType::Gain>

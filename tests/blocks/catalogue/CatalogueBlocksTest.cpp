@@ -166,10 +166,28 @@ TEST_F (CatalogueBlocksTest, ConstructedState)
     EXPECT_EQ (first_of<ResoBlock> (fil)->voice, voice_list[3]);
 
     auto* am = first_of<AMBlock> (fil);
-    EXPECT_EQ (am->oversampling_left.get_factor(), 2);
-    EXPECT_EQ (am->oversampling_right.get_factor(), 2);
-    EXPECT_NE (am->oversampling_left.get_oversampler(), nullptr);
+    EXPECT_EQ (am->modulator.oversampling_left.get_factor(), 2);
+    EXPECT_EQ (am->modulator.oversampling_right.get_factor(), 2);
+    EXPECT_NE (am->modulator.oversampling_left.get_oversampler(), nullptr);
     EXPECT_EQ (am->oversampled_sample_rate, -1.0);
+
+    const auto& chorus = first_of<Juno60ChorusBlock> (fx)->chorus;
+    EXPECT_EQ (chorus.delay_left.size, 4);
+    EXPECT_EQ (chorus.delay_right.mask, 3);
+    EXPECT_EQ (chorus.mode, -1);
+    EXPECT_EQ (chorus.lfo_step, -1.0f);
+    EXPECT_EQ (chorus.ramp_left.current, -1.0f);
+    EXPECT_EQ (chorus.ramp_right.target, -1.0f);
+    EXPECT_EQ (chorus.ramp_left.max_step, 0.3f);
+    EXPECT_EQ (chorus.sample_rate, -1.0);
+    EXPECT_TRUE (chorus.mix.snap_next);
+
+    const auto* asym = first_of<AsymDriveBlock> (fil);
+    EXPECT_TRUE (asym->highpass_left.saturate && asym->highpass_right.saturate);
+    EXPECT_EQ (asym->highpass_left.frequency, 10.0f);
+    EXPECT_FALSE (first_of<RMBlock> (fil)->modulator.bell_mode);
+    EXPECT_TRUE (first_of<OrbModBlock> (osc)->modulator.not_ellipse);
+    EXPECT_FALSE (first_of<OrbModBlock> (osc)->modulator.circle);
 
     const auto& ott = first_of<MultiBandCompressorBlock> (fx)->compressor;
     EXPECT_FALSE (ott.low_band_on);
