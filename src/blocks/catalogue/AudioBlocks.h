@@ -7,6 +7,8 @@
 #include "fx/Juno60Chorus.h"
 #include "fx/OrbModulator.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <memory>
 
 namespace vexa
@@ -183,6 +185,8 @@ struct MultibandCompressor
     BandCompressor low_band;
     BandCompressor mid_band;
     BandCompressor high_band;
+    // Low split left and right, then high split left and right; prepare sets crossovers and rate.
+    juce::dsp::LinkwitzRileyFilter<float> splitters[4];
     StereoBuffer low_band_buffer { 32 };
     StereoBuffer high_band_buffer { 32 };
 };

@@ -1,6 +1,7 @@
 #include "blocks/catalogue/BlockChainDefs.h"
 #include "blocks/catalogue/GlobalHostParams.h"
 #include "processor/ParamDescription.h"
+#include "processor/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -328,6 +329,11 @@ TEST (BlockChainDefs, WholeHostParameterLayout)
         EXPECT_EQ (description.id, id);
         EXPECT_TRUE (description.host_param) << id;
     }
+
+    // Published as host parameters: every expected id is one.
+    test::HostedParameters hosted (nullptr, create_host_parameters (nullptr));
+    for (auto& id : expected)
+        EXPECT_NE (hosted.state.getParameter (id), nullptr) << id;
 
     // No stray host parameter in the groups of the chains and the global parameters.
     const juce::StringArray groups { "ARP", "OSC1", "FIL", "FX1", "MOD", "PRESET", "IRIS1", "IRIS2" };
