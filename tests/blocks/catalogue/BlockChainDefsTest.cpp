@@ -46,24 +46,24 @@ const std::map<juce::String, std::vector<Reg>>& chain_registrations()
         std::map<juce::String, std::vector<Reg>> m;
         m["midi"] = { { "MidiChords", 1, "", true }, { "MidiArp", 1, "", true }, { "MidiScale", 1, "", true },
                       { "MidiTransposer", 1, "", true } };
-        m["osc1"] = { { "CarrierMod", 2, "" }, { "OrbMod", 2, "" }, { "AmpMod", 2, "" }, { "RingMod", 2, "" },
-                      { "CombFil", 2, "" }, { "ResoBlock", 2, "z03_00" }, { "AsymDrive", 2, "" }, { "CrushBlock", 2, "" },
-                      { "Saturate", 2, "z03_01" }, { "WaveGenBlock", 3, "" }, { "Diffuser", 2, "" }, { "J60Chorus", 2, "" },
-                      { "GainBlock", 2, "" }, { "EQBlock", 2, "z02_01" }, { "MagicEq", 2, "z04_03" },
-                      { "OttBlock", 2, "z02_01" }, { "TransposeBlock", 1, "" } };
-        m["fil"] = { { "AnalogFil", 2, "" }, { "MultiFil", 2, "" }, { "CombFil", 2, "" }, { "ResoBlock", 2, "z03_00" },
-                     { "OrbMod", 3, "" }, { "AmpMod", 3, "" }, { "RingMod", 3, "" }, { "AsymDrive", 2, "" },
-                     { "CrushBlock", 2, "" }, { "Saturate", 2, "z03_01" }, { "Diffuser", 2, "" }, { "J60Chorus", 2, "" },
-                     { "GainBlock", 2, "" }, { "EQBlock", 2, "z02_01" }, { "MagicEq", 2, "z04_03" }, { "OttBlock", 2, "z02_01" } };
-        m["fx1"] = { { "ShimmerFx", 2, "" }, { "CloudsFx", 2, "" }, { "ReverbFx", 2, "" }, { "GrainFx", 2, "" },
-                     { "DelayFx", 2, "" }, { "Loophole", 2, "z02_00" }, { "PhaserFx", 2, "" }, { "ChorusFx", 2, "" },
-                     { "Diffuser", 2, "" }, { "J60Chorus", 2, "" }, { "GainBlock", 2, "" }, { "OttBlock", 2, "z02_01" },
-                     { "EQBlock", 2, "z02_01" }, { "MagicEq", 2, "z04_03" } };
+        m["osc1"] = { { "CarrierMod", 2, "", false }, { "OrbMod", 2, "", false }, { "AmpMod", 2, "", false }, { "RingMod", 2, "", false },
+                      { "CombFil", 2, "", false }, { "ResoBlock", 2, "z03_00", false }, { "AsymDrive", 2, "", false }, { "CrushBlock", 2, "", false },
+                      { "Saturate", 2, "z03_01", false }, { "WaveGenBlock", 3, "", false }, { "Diffuser", 2, "", false }, { "J60Chorus", 2, "", false },
+                      { "GainBlock", 2, "", false }, { "EQBlock", 2, "z02_01", false }, { "MagicEq", 2, "z04_03", false },
+                      { "OttBlock", 2, "z02_01", false }, { "TransposeBlock", 1, "", false } };
+        m["fil"] = { { "AnalogFil", 2, "", false }, { "MultiFil", 2, "", false }, { "CombFil", 2, "", false }, { "ResoBlock", 2, "z03_00", false },
+                     { "OrbMod", 3, "", false }, { "AmpMod", 3, "", false }, { "RingMod", 3, "", false }, { "AsymDrive", 2, "", false },
+                     { "CrushBlock", 2, "", false }, { "Saturate", 2, "z03_01", false }, { "Diffuser", 2, "", false }, { "J60Chorus", 2, "", false },
+                     { "GainBlock", 2, "", false }, { "EQBlock", 2, "z02_01", false }, { "MagicEq", 2, "z04_03", false }, { "OttBlock", 2, "z02_01", false } };
+        m["fx1"] = { { "ShimmerFx", 2, "", false }, { "CloudsFx", 2, "", false }, { "ReverbFx", 2, "", false }, { "GrainFx", 2, "", false },
+                     { "DelayFx", 2, "", false }, { "Loophole", 2, "z02_00", false }, { "PhaserFx", 2, "", false }, { "ChorusFx", 2, "", false },
+                     { "Diffuser", 2, "", false }, { "J60Chorus", 2, "", false }, { "GainBlock", 2, "", false }, { "OttBlock", 2, "z02_01", false },
+                     { "EQBlock", 2, "z02_01", false }, { "MagicEq", 2, "z04_03", false } };
         for (auto* p : { "exp1", "exp2", "exp3" })
             m[p] = mod;
         for (auto* p : { "cfo1", "cfo2", "cfo3" })
         {
-            m[p] = { { "PhiOffsetAmt", 1, "z03_03" } };
+            m[p] = { { "PhiOffsetAmt", 1, "z03_03", false } };
             m[p].insert (m[p].end(), mod.begin(), mod.end());
         }
         return m;
@@ -276,8 +276,12 @@ TEST (BlockChainDefs, SampleNamesAndCreators)
 
     // Every FxLoophole id carries its registration tag.
     for (auto& p : d.fx_chain->params)
+    {
         if (p.id.contains ("_Loophole_"))
+        {
             EXPECT_TRUE (p.id.startsWith ("z02_00_fx1_Loophole_")) << p.id;
+        }
+    }
 }
 
 TEST (BlockChainDefs, ResonatorPropertyDefaultsPerAudioChain)
@@ -338,7 +342,11 @@ TEST (BlockChainDefs, WholeHostParameterLayout)
     // No stray host parameter in the groups of the chains and the global parameters.
     const juce::StringArray groups { "ARP", "OSC1", "FIL", "FX1", "MOD", "PRESET", "IRIS1", "IRIS2" };
     for (auto& description : get_param_descriptions())
+    {
         if (description.host_param && groups.contains (description.group))
+        {
             EXPECT_EQ (expected.count (description.id), 1u) << "stray " << description.id;
+        }
+    }
 }
 }
