@@ -155,7 +155,7 @@ TEST_F (StateSwitchTest, OneTransactionReplacesPartsAndParameters)
     strip.setProperty (test::locked_key, "incoming", nullptr);
     incoming.getChildWithName (StateIds::PARTS).setProperty (StateIds::PATCH_NAME, "Fresh", nullptr);
     incoming.getChildWithProperty (StateIds::id, "sw_level").setProperty (StateIds::value, 99.0, nullptr);  // snapped to 10
-    incoming.getChildWithProperty (StateIds::id, "sw_cut").setProperty (StateIds::value, 5020.0, nullptr);
+    incoming.getChildWithProperty (StateIds::id, "sw_cut").setProperty (StateIds::value, 15000.0, nullptr);
     rig.strip.refuse_locked = true;
 
     rig.state->set_plugin_state (incoming, "switch sound", {}, false);
@@ -169,7 +169,7 @@ TEST_F (StateSwitchTest, OneTransactionReplacesPartsAndParameters)
     EXPECT_EQ (rig.state->get_patch_name(), "Fresh");
     EXPECT_FLOAT_EQ (rig.param ("sw_level").get(), 10.0f);
     const auto& cut_range = rig.param ("sw_cut").getNormalisableRange();
-    EXPECT_NEAR (rig.param ("sw_cut").getValue(), cut_range.convertTo0to1 (cut_range.snapToLegalValue (5020.0f)), 1.0e-6f);
+    EXPECT_NEAR (rig.param ("sw_cut").convertTo0to1 (rig.param ("sw_cut").get()), cut_range.convertTo0to1 (cut_range.snapToLegalValue (15000.0f)), 1.0e-6f);
     EXPECT_DOUBLE_EQ ((double) rig.hosted->state.state.getChildWithProperty (StateIds::id, "sw_level")[StateIds::value], 10.0)
         << "flushed into the live entries";
 
