@@ -1,5 +1,7 @@
 #include "core/TheSetup.h"
 #include "core/FileHelpers.h"
+#include "core/TheState.h"
+#include "processor/Paths.h"
 
 namespace vexa
 {
@@ -62,6 +64,30 @@ TheInstanceVals::TheInstanceVals (std::shared_ptr<Setup> store)
 TheInstanceVals::~TheInstanceVals()
 {
     unlink_all();
+}
+
+SetupStores init_the_setup (TheState& state)
+{
+    SetupStores stores;
+    auto register_store = [&state] (const std::shared_ptr<Setup>& store)
+    {
+        std::weak_ptr<Setup> weak (store);
+        state.set_chunk_providers (store->tree.getType().toString(),
+                                   [weak] { auto s = weak.lock(); return s != nullptr ? s->tree : juce::ValueTree(); },
+                                   [weak] (bool modified) { if (auto s = weak.lock()) s->set_modified (modified); });
+    };
+
+    stores.synth_store = std::make_shared<Setup> ("VexaSynthSetup");
+    register_store (stores.synth_store);
+    stores.the_setup = std::make_shared<TheSetup> (stores.synth_store);
+    stores.instance_store = std::make_shared<Setup> ("KorvInstanceVals");
+    register_store (stores.instance_store);
+    stores.instance_vals = std::make_shared<TheInstanceVals> (stores.instance_store);
+
+    const auto most_recent = get_most_recent_setup_file();
+    if (most_recent.existsAsFile())
+        juce::ignoreUnused (stores.synth_store->load (most_recent));
+    return stores;
 }
 
 void set_author_name_setting (juce::PropertiesFile& file, juce::String name)

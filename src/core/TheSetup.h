@@ -2,6 +2,8 @@
 
 #include "core/Setup.h"
 
+#include <memory>
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace vexa
@@ -46,6 +48,22 @@ struct TheInstanceVals : public Receiver
     Signal<> _on_change;
     SetupVal<int> poly_cap;
 };
+
+class TheState;
+
+// The two stores of an instance with their views, as the audio model owns them.
+struct SetupStores
+{
+    std::shared_ptr<Setup> synth_store;
+    std::shared_ptr<TheSetup> the_setup;
+    std::shared_ptr<Setup> instance_store;
+    std::shared_ptr<TheInstanceVals> instance_vals;
+};
+
+// Builds the synth setup and registers it as the state's first chunk provider, builds its view,
+// then the same for the instance values, and finally loads the most recent setup file into the
+// synth setup when it exists. Message thread, while the model is built and before the synth.
+SetupStores init_the_setup (TheState& state);
 
 // The var form of the straight response curve through (0, 0) and (1, 1).
 juce::var default_curve_var();

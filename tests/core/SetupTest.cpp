@@ -1,7 +1,10 @@
 #include "core/FileHelpers.h"
 #include "core/TheSetup.h"
 #include "core/TreeStream.h"
+#include "core/TheState.h"
 #include "processor/Paths.h"
+#include "processor/TestProcessor.h"
+#include "InstanceLog.h"
 #include "support/TestEnvironment.h"
 
 namespace vexa
@@ -267,5 +270,36 @@ TEST_F (SetupTest, TheAuthorNameIsKeptAsALegalFileName)
                           : juce::SystemStats::getFullUserName().isNotEmpty() ? juce::SystemStats::getFullUserName()
                                                                               : juce::String ("UNKNOWN HERO");
     EXPECT_EQ (get_author_name_setting (file), make_legal_file_name (fallback, "UNKNOWN HERO"));
+}
+}
+
+namespace vexa
+{
+TEST_F (SetupTest, InitTheSetupRegistersBothStoresAndLoadsTheMostRecentSetup)
+{
+    {
+        auto store = std::make_shared<vexa::Setup> ("VexaSynthSetup");
+        TheSetup view (store);
+        view.cpu_mode.set (2.9);
+        store->save (get_most_recent_setup_file(), true);
+    }
+
+    test::InstanceLog log;
+    juce::UndoManager undo;
+    test::HostedParameters hosted (&undo);
+    TheState state (log.owner, std::make_shared<LockWithCounter>(), &hosted.state, nullptr, nullptr);
+    const auto stores = init_the_setup (state);
+
+    EXPECT_EQ (state.setup_provider.tree_type, "VexaSynthSetup");
+    EXPECT_EQ (state.instance_vals_provider.tree_type, "KorvInstanceVals");
+    EXPECT_EQ (state.setup_provider.get_live_tree(), stores.synth_store->tree) << "the live tree, no copy";
+    EXPECT_EQ (state.instance_vals_provider.get_live_tree(), stores.instance_store->tree);
+    EXPECT_EQ ((int) stores.the_setup->cpu_mode.value, 2);
+    EXPECT_FALSE (stores.synth_store->modified);
+    EXPECT_EQ (stores.instance_vals->poly_cap.value, 8);
+
+    stores.instance_store->set_modified (true);
+    state.instance_vals_provider.set_modified (false);
+    EXPECT_FALSE (stores.instance_store->modified);
 }
 }
