@@ -237,3 +237,27 @@ TEST_F (StateSwitchTest, AnotherThreadPostsTheSwitchAndReturnsAfterASecond)
     test::pump_message_loop (600);
 }
 }
+
+namespace vexa
+{
+TEST_F (StateSwitchTest, TheRegistryFollowsTheParametersThatASwitchBringsAndTakes)
+{
+    test::SwitchRig rig;
+    juce::ValueTree block ("BLOCK");
+    juce::ValueTree dyn (StateIds::DYN_PARAM);
+    dyn.setProperty (StateIds::object_id, "dyn-amt-1", nullptr);
+    dyn.setProperty (StateIds::type_id, "amt", nullptr);
+    dyn.setProperty (StateIds::value, 0.5, nullptr);
+    block.appendChild (dyn, nullptr);
+
+    rig.state->set_plugin_state (state_with_strip (rig, { block }), "switch sound", {}, false);
+    EXPECT_TRUE (rig.registry->has_param ("dyn-amt-1"));
+
+    rig.state->set_plugin_state (state_with_strip (rig, {}), "switch sound", {}, false);
+    EXPECT_FALSE (rig.registry->has_param ("dyn-amt-1"));
+
+    rig.undo.undo();
+    EXPECT_TRUE (rig.registry->has_param ("dyn-amt-1")) << "one undo brings the block and its parameter back";
+    test::pump_message_loop (600);
+}
+}
