@@ -902,38 +902,40 @@ bool TheState::save_to_file (juce::File file, bool remember_file)
         folder.createDirectory();
 
     const auto path = file.getFullPathName();
-    const ScopedStateLock hold (*_state_lock);
-
-    // The file gets the new patch name; the live state only once the file is written.
-    const auto legal_name = make_legal_file_name (file.getFileNameWithoutExtension(), default_patch_name);
-    auto copy = _copy_root();
-    auto parts = copy.getChildWithName (StateIds::PARTS);
-    parts.setProperty (StateIds::PATCH_NAME, legal_name, nullptr);
-    parts.removeProperty (StateIds::PATCH_FILENAME, nullptr);
-
-    juce::MemoryBlock block;
     {
-        juce::MemoryOutputStream out (block, false);
-        copy.writeToStream (out);
-    }
+        const ScopedStateLock hold (*_state_lock);
 
-    if (! copy.isValid() || ! write_file_atomically (file, block))
-    {
-        log_error ("Can't save current state - failed to open " + path);
-        log_error ("the new file could not be written completely; the previous file is unchanged");
-        _show_error ("Save failed - no permission to access the file " + path);
-        return false;
-    }
+        // The file gets the new patch name; the live state only once the file is written.
+        const auto legal_name = make_legal_file_name (file.getFileNameWithoutExtension(), default_patch_name);
+        auto copy = _copy_root();
+        auto parts = copy.getChildWithName (StateIds::PARTS);
+        parts.setProperty (StateIds::PATCH_NAME, legal_name, nullptr);
+        parts.removeProperty (StateIds::PATCH_FILENAME, nullptr);
 
-    set_patch_name (legal_name, false);
-    const auto message = "Successfully wrote current state as '" + file.getFileName() + "'";
-    log (message);
-    _show_info (message);
-    if (remember_file)
-        current_preset_file = file;
-    _parts_tree.setProperty (StateIds::PATCH_FILENAME, path, _undo_manager);
-    log ("saved state");
-    set_dirty (false);
+        juce::MemoryBlock block;
+        {
+            juce::MemoryOutputStream out (block, false);
+            copy.writeToStream (out);
+        }
+
+        if (! copy.isValid() || ! write_file_atomically (file, block))
+        {
+            log_error ("Can't save current state - failed to open " + path);
+            log_error ("the new file could not be written completely; the previous file is unchanged");
+            _show_error ("Save failed - no permission to access the file " + path);
+            return false;
+        }
+
+        set_patch_name (legal_name, false);
+        const auto message = "Successfully wrote current state as '" + file.getFileName() + "'";
+        log (message);
+        _show_info (message);
+        if (remember_file)
+            current_preset_file = file;
+        _parts_tree.setProperty (StateIds::PATCH_FILENAME, path, _undo_manager);
+        log ("saved state");
+        set_dirty (false);
+    }
 
     _on_saved_as.emit (file);
     return true;
