@@ -1,7 +1,6 @@
 #include "core/TheSetup.h"
 #include "core/FileHelpers.h"
 #include "core/TheState.h"
-#include "processor/Paths.h"
 
 namespace vexa
 {
@@ -66,7 +65,7 @@ TheInstanceVals::~TheInstanceVals()
     unlink_all();
 }
 
-SetupStores init_the_setup (TheState& state)
+SetupStores init_the_setup (TheState& state, const juce::File& most_recent_setup_file)
 {
     SetupStores stores;
     auto register_store = [&state] (const std::shared_ptr<Setup>& store)
@@ -84,9 +83,8 @@ SetupStores init_the_setup (TheState& state)
     register_store (stores.instance_store);
     stores.instance_vals = std::make_shared<TheInstanceVals> (stores.instance_store);
 
-    const auto most_recent = get_most_recent_setup_file();
-    if (most_recent.existsAsFile())
-        juce::ignoreUnused (stores.synth_store->load (most_recent));
+    if (most_recent_setup_file.existsAsFile())
+        juce::ignoreUnused (stores.synth_store->load (most_recent_setup_file));
     return stores;
 }
 

@@ -61,9 +61,10 @@ struct SetupStores
 };
 
 // Builds the synth setup and registers it as the state's first chunk provider, builds its view,
-// then the same for the instance values, and finally loads the most recent setup file into the
-// synth setup when it exists. Message thread, while the model is built and before the synth.
-SetupStores init_the_setup (TheState& state);
+// then the same for the instance values, and finally loads the most recent setup file (the
+// processor layer's get_most_recent_setup_file) into the synth setup when it exists. Message
+// thread, while the model is built and before the synth.
+SetupStores init_the_setup (TheState& state, const juce::File& most_recent_setup_file);
 
 // The var form of the straight response curve through (0, 0) and (1, 1).
 juce::var default_curve_var();

@@ -288,7 +288,7 @@ TEST_F (SetupTest, InitTheSetupRegistersBothStoresAndLoadsTheMostRecentSetup)
     juce::UndoManager undo;
     test::HostedParameters hosted (&undo);
     TheState state (log.owner, std::make_shared<LockWithCounter>(), &hosted.state, nullptr, nullptr);
-    const auto stores = init_the_setup (state);
+    const auto stores = init_the_setup (state, get_most_recent_setup_file());
 
     EXPECT_EQ (state.setup_provider.tree_type, "VexaSynthSetup");
     EXPECT_EQ (state.instance_vals_provider.tree_type, "KorvInstanceVals");
