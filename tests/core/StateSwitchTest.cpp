@@ -138,6 +138,7 @@ TEST_F (StateSwitchTest, SwitchingToTheSameStateChangesNoParameter)
 
     for (auto* p : rig.hosted->processor.getParameters())
         p->removeListener (&counter);
+    test::pump_message_loop (600);
 }
 
 TEST_F (StateSwitchTest, OneTransactionReplacesPartsAndParameters)
