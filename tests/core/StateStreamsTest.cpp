@@ -263,3 +263,47 @@ TEST_F (StateStreamsTest, LoadingRefusesMissingFoldersAndStatesWithoutParts)
     }
 }
 }
+
+namespace vexa
+{
+// A host that saves and loads on its own thread: the parts, the stores and the switch are
+// reached on the message thread only.
+TEST_F (StateStreamsTest, AHostThreadWritesAndReadsThroughTheMessageThread)
+{
+    test::SwitchRig rig;
+    struct Flusher : TheState::Listener
+    {
+        Flusher() : TheState::Listener ({}) {}
+        void before_store() override { on_message_thread.add (juce::MessageManager::existsAndIsCurrentThread()); }
+        juce::Array<bool> on_message_thread;
+    } flusher;
+    rig.state->add_listener (&flusher);
+    rig.strip.tree.appendChild (juce::ValueTree ("HOSTED"), nullptr);
+
+    juce::MemoryBlock chunk;
+    std::atomic<bool> written { false }, cleared { false }, read { false }, accepted { false };
+    juce::Thread::launch ([&]
+    {
+        rig.state->write_state_chunk (chunk, false);
+        written = true;
+        for (int i = 0; i < 5000 && ! cleared; ++i)
+            juce::Thread::sleep (1);
+        auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+        tree.getChildWithName ("VexaSynthSetup").setProperty ("PBRange", 12.0, nullptr);
+        const auto edited = test::SwitchRig::encode (tree);
+        accepted = rig.state->read_state_chunk (edited.getData(), (int) edited.getSize(), false, {});
+        read = true;
+    });
+
+    ASSERT_TRUE (test::pump_until ([&] { return written.load(); }, 2000));
+    rig.strip.tree.removeAllChildren (nullptr);
+    cleared = true;
+    ASSERT_TRUE (test::pump_until ([&] { return read.load(); }, 3000));
+    EXPECT_TRUE (accepted.load());
+    EXPECT_EQ (flusher.on_message_thread, juce::Array<bool> { true });
+    EXPECT_DOUBLE_EQ (rig.the_setup.pb_range.value, 12.0);
+    ASSERT_TRUE (test::pump_until ([&] { return rig.strip.tree.getNumChildren() == 1; }, 1000));
+    EXPECT_TRUE (rig.strip.tree.getChild (0).hasType ("HOSTED"));
+    test::pump_message_loop (600);
+}
+}
