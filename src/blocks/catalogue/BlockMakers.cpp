@@ -1,0 +1,9 @@
+#include "blocks/catalogue/BlockChainDefs.h"
+
+namespace vexa
+{
+BlockCreator::Maker make_block_maker (BlockType)
+{
+    return {};
+}
+}
