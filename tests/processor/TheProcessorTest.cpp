@@ -1,6 +1,11 @@
 #include "processor/ProcessorTestKit.h"
 
 #include "core/TheState.h"
+#include "engine/Synth.h"
+#include "modulation/ModSrcProvider.h"
+#include "modulation/ModSrcRegistry.h"
+#include "modulation/ModStripState.h"
+#include "processor/ModulationTestKit.h"
 #include "modulation/IModSys.h"
 #include "processor/Paths.h"
 #include "processor/Playhead.h"
@@ -464,5 +469,36 @@ TEST_F (ProcessorTest, ModelFillsTheHubAndItsRegistriesLeaveIt)
     }
     EXPECT_EQ (hub->param_registry, nullptr);
     EXPECT_EQ (hub->mod_src_registry, nullptr);
+}
+}
+
+namespace vexa
+{
+// The provider's sources follow the mod-source strip: those already in it, inserted and removed.
+TEST_F (ProcessorTest, ModSourcesFollowTheStripOnceConnected)
+{
+    auto p = make_processor();
+    auto& m = *p->model;
+    m.state->add_part (m.mod_strip_state.get());
+    m.mod_src_registry->register_type (juce::ValueTree ("FAKESRC"), "Fake",
+                                       [] (juce::ValueTree, juce::String uuid, const Synth&) -> IModSrc*
+                                       { return new test::FakeSource (uuid); },
+                                       true);
+    auto uuid_of = [] (const juce::ValueTree& tree) { return tree[StateIds::object_id].toString(); };
+
+    const auto first = m.mod_strip_state->add_mod_src ("FAKESRC");
+    ASSERT_TRUE (first.isValid());
+    EXPECT_FALSE (m.mod_src_provider->has_mod_src (uuid_of (first)));
+
+    Synth synth;
+    Model::init_the_mod_sys (&synth, m.mod_src_provider.get(), m.mod_src_registry.get(), m.mod_strip_state.get());
+    EXPECT_TRUE (m.mod_src_provider->has_mod_src (uuid_of (first)));
+
+    const auto second = m.mod_strip_state->add_mod_src ("FAKESRC");
+    EXPECT_TRUE (m.mod_src_provider->has_mod_src (uuid_of (second)));
+
+    m.mod_strip_state->get_tree().removeChild (first, nullptr);
+    EXPECT_FALSE (m.mod_src_provider->has_mod_src (uuid_of (first)));
+    EXPECT_TRUE (m.mod_src_provider->has_mod_src (uuid_of (second)));
 }
 }
