@@ -37,7 +37,8 @@ Model::Model (PluginProcessor& owner)
     mod_src_provider = std::make_shared<ModSrcProvider> (mod_sys);
     state_lock = std::make_shared<LockWithCounter>();
     param_registry = std::make_shared<ParamRegistry> (*value_tree_state, undo_manager, num_voices, mod_sys);
-    state = std::make_shared<TheState> (processor, state_lock, value_tree_state.get(), undo_manager, param_registry);
+    state = std::make_shared<TheState> (processor, state_lock, value_tree_state.get(), undo_manager, param_registry,
+                                        processor.user_message.get());
     modulation_registry = std::make_shared<ModulationRegistry> (state_lock, undo_manager, mod_sys);
     modulation_updater = std::make_shared<ModulationUpdater> (mod_sys);
     mod_strip_state = std::make_shared<ModStripState> (state_lock, undo_manager, mod_sys);
@@ -65,12 +66,13 @@ void Model::make_percentage_param (const juce::String& id)
 void Model::set_state_information (const void* data, int size)
 {
     // The outcome is the state's to log and show.
+    state->read_state_chunk (data, size, use_xml_state(), juce::StringArray());
     state->current_preset_file = juce::File();
 }
 
 void Model::get_state_information (juce::MemoryBlock& destination)
 {
-    destination.reset();
+    state->write_state_chunk (destination, use_xml_state());
 }
 
 std::shared_ptr<PluginParam> Model::get_param (const juce::String& id) const

@@ -502,3 +502,42 @@ TEST_F (ProcessorTest, ModSourcesFollowTheStripOnceConnected)
     EXPECT_TRUE (m.mod_src_provider->has_mod_src (uuid_of (second)));
 }
 }
+
+namespace vexa
+{
+// The host's chunk is the state as a binary value-tree stream; reading it back restores the
+// parameters, and a chunk of any kind leaves the state referring to no preset file.
+TEST_F (ProcessorTest, HandsTheStateToTheHostAndTakesItBack)
+{
+    auto p = make_processor();
+    auto* param = dynamic_cast<juce::RangedAudioParameter*> (p->getParameters()[0]);
+    ASSERT_NE (param, nullptr);
+    const float original = param->getValue();
+    const float changed = original < 0.5f ? 0.75f : 0.25f;
+    param->setValueNotifyingHost (changed);
+
+    juce::MemoryBlock chunk;
+    p->getStateInformation (chunk);
+    ASSERT_GT (chunk.getSize(), 12u);
+    EXPECT_EQ (std::memcmp (chunk.getData(), "Korv_Plugin\0", 12), 0);
+    const auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+    EXPECT_EQ (tree.getType().toString(), "Korv_Plugin");
+
+    auto& state = *p->model->state;
+    state.current_preset_file = folders().root().getChildFile ("a.ombrex");
+    param->setValueNotifyingHost (original);
+    p->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_NEAR (param->getValue(), changed, 1.0e-6f);
+    EXPECT_EQ (state.current_preset_file, juce::File());
+
+    // An empty chunk changes no parameter and still forgets the preset file.
+    state.current_preset_file = folders().root().getChildFile ("b.ombrex");
+    p->setStateInformation (nullptr, 0);
+    EXPECT_NEAR (param->getValue(), changed, 1.0e-6f);
+    EXPECT_EQ (state.current_preset_file, juce::File());
+
+    const auto texts = log_texts (p->get_instance_id());
+    EXPECT_TRUE (texts.contains ("received call for getStateInformation"));
+    EXPECT_TRUE (texts.contains ("received call for set_plugin_state"));
+}
+}
