@@ -148,7 +148,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     }
 
     float* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
-    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : left;
+    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
     auto* model = get_model().get();
 
     auto* bypass = getBypassParameter();
@@ -167,7 +167,8 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         if (copy_output)
         {
             juce::FloatVectorOperations::copy (left + position, model->channels[0], n);
-            juce::FloatVectorOperations::copy (right + position, model->channels[1], n);
+            if (right != nullptr)
+                juce::FloatVectorOperations::copy (right + position, model->channels[1], n);
         }
         position += n;
         remaining -= n;

@@ -539,5 +539,7 @@ TEST_F (ProcessorTest, HandsTheStateToTheHostAndTakesItBack)
     const auto texts = log_texts (p->get_instance_id());
     EXPECT_TRUE (texts.contains ("received call for getStateInformation"));
     EXPECT_TRUE (texts.contains ("received call for set_plugin_state"));
+    // The switch ends with delayed calls of the state, which must run before the program ends.
+    test::pump_message_loop (800);
 }
 }
