@@ -9,6 +9,7 @@
 #include "modulation/IModSys.h"
 #include "processor/Paths.h"
 #include "processor/Playhead.h"
+#include "processor/SimdCheck.h"
 #include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,11 @@ TEST_F (ProcessorTest, LogsItsLifeInOrder)
     {
         auto p = make_processor();
         id = p->get_instance_id();
+        // The self-test runs once per process: a second processor runs no check.
+        const int checks = simd_test_state().simd_check_count;
+        EXPECT_TRUE (simd_test_state().simd_test_done);
+        auto second = make_processor();
+        EXPECT_EQ (simd_test_state().simd_check_count, checks);
     }
 
     juce::StringArray lines;
@@ -125,6 +131,13 @@ TEST_F (ProcessorTest, AnswersTheHostsQuestions)
 
 TEST_F (ProcessorTest, PublishesByps_AsBypassWithoutAddingIt)
 {
+    struct Bare : PluginProcessor
+    {
+        juce::AudioProcessorEditor* create_ui() override { return nullptr; }
+        std::shared_ptr<Model> get_model() override { return {}; }
+    };
+    EXPECT_EQ (Bare().getBypassParameter(), nullptr);
+
     auto p = make_processor();
     auto* bypass = dynamic_cast<juce::AudioParameterBool*> (p->getBypassParameter());
     ASSERT_NE (bypass, nullptr);
