@@ -1,13 +1,11 @@
 #include "processor/PluginProcessor.h"
 
 #include "core/PluginLog.h"
-#include "core/TheState.h"
 #include "core/UserMessage.h"
 #include "core/VexaUndoManager.h"
 #include "processor/Model.h"
 #include "processor/Paths.h"
 #include "processor/Playhead.h"
-#include "processor/SettingsFile.h"
 #include "processor/SimdCheck.h"
 
 namespace vexa
@@ -84,7 +82,7 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void PluginProcessor::timerCallback()
 {
-    static_cast<SettingsFile&> (*settings).reload_from_disk();
+    settings->reload_from_disk();
     on_timer();
 }
 

@@ -3,6 +3,7 @@
 #include "core/Logging.h"
 #include "core/ReleasePool.h"
 #include "core/Signal.h"
+#include "processor/SettingsFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -68,7 +69,7 @@ public:
     void set_up_mpe_instrument();
 
     juce::SharedResourcePointer<ReleasePool> release_pool;
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<SettingsFile> settings;
     std::shared_ptr<VexaUndoManager> the_undo_manager;
     VexaUndoManager* undo_manager = nullptr;
     std::atomic<int> last_editor_height { -1 };
