@@ -1,0 +1,177 @@
+#include "processor/PluginProcessor.h"
+
+#include "core/PluginLog.h"
+#include "core/UserMessage.h"
+#include "core/VexaUndoManager.h"
+#include "processor/Model.h"
+#include "processor/Paths.h"
+#include "processor/Playhead.h"
+#include "processor/SimdCheck.h"
+
+namespace vexa
+{
+namespace
+{
+    int open_log_instance()
+    {
+        return plugin_log().open_instance();
+    }
+
+    bool is_controller (const juce::MidiMessage& message) noexcept
+    {
+        const auto status = message.getRawData()[0];
+        return message.getRawDataSize() >= 3 && status >= 0xb0 && status <= 0xbf;
+    }
+}
+
+PluginProcessor::PluginProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      Logging (open_log_instance(), true),
+      settings (std::make_unique<SettingsFile> (get_settings_file(), get_settings_options())),
+      the_undo_manager (std::make_shared<VexaUndoManager> (instance_id, 30000, 500)),
+      undo_manager (the_undo_manager.get()),
+      play_head (std::make_shared<Playhead> (*this)),
+      user_message (std::make_shared<UserMessage>()),
+      bypass_parameter (std::make_shared<juce::AudioParameterBool> (juce::ParameterID ("byps", 0), "Bypass", false))
+{
+    log ("Loaded as " + juce::String (getWrapperTypeDescription (wrapperType)));
+    log ("COMPILATION TIMESTAMP: --------------------- "
+         + juce::Time::getCompilationDate().toString (true, true, true, false)
+         + " ---------------------------------");
+
+    if (! cpu_supports_plugin_simd())
+        log_error ("CPU does not support SIMD version of the plugin. ");
+    if (simd_self_test_failed())
+        log_error ("Implementation error(s) in SIMD. ");
+
+    midi_scratch.ensureSize (512);
+    startTimer (1000);
+}
+
+PluginProcessor::~PluginProcessor()
+{
+    unlink_all();
+    stopTimer();
+    mpe_instrument.reset();
+    bypass_parameter.reset();
+    user_message.reset();
+    play_head.reset();
+    undo_manager = nullptr;
+    the_undo_manager.reset();
+    settings.reset();
+}
+
+void PluginProcessor::prepareToPlay (double sample_rate, int)
+{
+    get_model()->prepare (sample_rate);
+}
+
+void PluginProcessor::reset()
+{
+    get_model()->reset();
+}
+
+bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (layouts.getMainInputChannelSet().isDisabled() && layouts.getMainOutputChannelSet().isDisabled())
+        return true;
+    if (layouts.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.inputBuses.isEmpty() || layouts.inputBuses.getReference (0).isDisabled();
+}
+
+void PluginProcessor::timerCallback()
+{
+    settings->reload_from_disk();
+    on_timer();
+}
+
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    log ("received call for getStateInformation");
+    get_model()->get_state_information (destination);
+}
+
+void PluginProcessor::setStateInformation (const void* data, int size)
+{
+    log ("received call for set_plugin_state");
+    get_model()->set_state_information (data, size);
+}
+
+void PluginProcessor::set_up_mpe_instrument()
+{
+    if (mpe_instrument == nullptr)
+        mpe_instrument = std::make_shared<juce::MPEInstrument>();
+
+    mpe_instrument->enableLegacyMode (24, juce::Range<int> (1, 17));
+    mpe_instrument->setPitchbendTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+
+    auto layout = mpe_instrument->getZoneLayout();
+    layout.setLowerZone (15, 48, 24);
+    mpe_instrument->setZoneLayout (layout);
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int requested = requested_latency.load (std::memory_order_relaxed);
+    if (requested != reported_latency.load (std::memory_order_relaxed))
+    {
+        setLatencySamples (requested);
+        reported_latency.store (requested, std::memory_order_relaxed);
+    }
+
+    juce::ScopedNoDenormals no_denormals;
+    play_head->update();
+
+    if (mpe_instrument != nullptr)
+    {
+        for (const auto meta : midi)
+        {
+            // Longer messages are system-exclusive, which the instrument ignores; building one
+            // would allocate.
+            if (meta.numBytes > 3)
+                continue;
+            const auto message = meta.getMessage();
+            if (is_controller (message))
+            {
+                const auto* raw = message.getRawData();
+                juce::MidiRPNMessage rpn;
+                // A completed parameter-number message is ours to swallow: the display's zone
+                // layout is fixed and must not follow the host's range changes.
+                if (rpn_detector.parseControllerMessage ((raw[0] & 0x0f) + 1, raw[1] & 0x7f, raw[2] & 0x7f, rpn))
+                    continue;
+            }
+            mpe_instrument->processNextMidiEvent (message);
+        }
+    }
+
+    float* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
+    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+    auto* model = get_model().get();
+
+    auto* bypass = getBypassParameter();
+    const bool bypassed = bypass != nullptr && bypass->getValue() >= 0.5f;
+    const bool copy_output = ! bypassed && is_output_enabled() && left != nullptr;
+
+    int position = 0;
+    int remaining = buffer.getNumSamples();
+    while (remaining > 0)
+    {
+        const int n = juce::jmin (block_size, remaining);
+        midi_scratch.clear();
+        midi_scratch.addEvents (midi, position, n, -position);
+        model->render (midi_scratch, n);
+
+        if (copy_output)
+        {
+            juce::FloatVectorOperations::copy (left + position, model->channels[0], n);
+            if (right != nullptr)
+                juce::FloatVectorOperations::copy (right + position, model->channels[1], n);
+        }
+        position += n;
+        remaining -= n;
+    }
+
+    midi.clear();
+}
+}

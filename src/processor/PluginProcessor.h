@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/Logging.h"
+#include "core/ReleasePool.h"
+#include "core/Signal.h"
+#include "processor/SettingsFile.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+namespace vexa
+{
+class Model;
+class UserMessage;
+class VexaUndoManager;
+struct Playhead;
+
+// The general plug-in processor: what every instance needs before any sound exists (its log
+// instance, settings file, undo manager, play-head snapshot, user message, bypass parameter, the
+// MIDI scratch buffer and the MPE display instrument) and the audio callback, which renders the
+// host block through the model in sub-blocks. Editor creation and the model are the subclass's.
+// Construction, destruction, the timer, programs and editor creation: message thread. processBlock:
+// the host's audio thread. The state operations: any host thread.
+class PluginProcessor : public juce::AudioProcessor, public Logging, public Receiver, public juce::Timer
+{
+public:
+    PluginProcessor();
+    ~PluginProcessor() override;
+
+    const juce::String getName() const override { return "Ombrex"; }
+    void prepareToPlay (double sample_rate, int maximum_block_size) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // The host's buffer stays as it came.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool supportsMPE() const override { return true; }
+    bool isMidiEffect() const override { return false; }
+    void reset() override;
+    juce::AudioProcessorParameter* getBypassParameter() const override { return nullptr; }
+    juce::AudioProcessorEditor* createEditor() override { return create_ui(); }
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "USE PRESET CHOOSER IN PLUGIN"; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int size) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Reloads the settings file, so other instances' changes arrive within a tick.
+    void timerCallback() override;
+
+    virtual juce::AudioProcessorEditor* create_ui() = 0;
+    virtual std::shared_ptr<Model> get_model() = 0;
+    virtual bool is_output_enabled() const { return true; }
+    virtual void on_timer() {}
+
+    // The next audio callback reports it to the host. Message thread.
+    void request_latency (int samples) noexcept { requested_latency.store (samples, std::memory_order_relaxed); }
+
+    // Lower zone with 15 member channels (per-note bend 48, master bend 24), no upper zone,
+    // pitch bend tracking all notes of a channel. Makes the instrument when there is none yet.
+    void set_up_mpe_instrument();
+
+    juce::SharedResourcePointer<ReleasePool> release_pool;
+    std::unique_ptr<SettingsFile> settings;
+    std::shared_ptr<VexaUndoManager> the_undo_manager;
+    VexaUndoManager* undo_manager = nullptr;
+    std::atomic<int> last_editor_height { -1 };
+    int block_size = 32;
+    int num_voices = 24;
+    std::shared_ptr<Playhead> play_head;
+    std::shared_ptr<UserMessage> user_message;
+    juce::MidiBuffer midi_scratch;
+    std::shared_ptr<juce::AudioParameterBool> bypass_parameter;
+    std::atomic<int> open_editor_count { 0 };
+    std::shared_ptr<juce::MPEInstrument> mpe_instrument;
+    juce::MidiRPNDetector rpn_detector;
+    std::atomic<int> requested_latency { 0 };
+    std::atomic<int> reported_latency { 0 };
+};
+}

@@ -1,0 +1,46 @@
+#include "processor/TheProcessor.h"
+
+#include "blocks/catalogue/GlobalHostParams.h"
+#include "processor/CrashLog.h"
+#include "processor/ParamDescription.h"
+#include "processor/TheModel.h"
+
+namespace vexa
+{
+bool is_crash_log_wanted()
+{
+    const auto value = juce::SystemStats::getEnvironmentVariable ("OMBREX_CRASH_HANDLER", {}).trim();
+    return ! (value == "0" || value.equalsIgnoreCase ("OFF"));
+}
+
+TheProcessor::TheProcessor (ModelMaker make_model)
+{
+    log ("TheProcessor::ctor ... ");
+    chain_defs.add_blocks();
+    log ("TheProcessor::add params ... ");
+    define_host_params();
+    log ("Defined " + juce::String (num_param_descriptions()) + " host parameters.");
+
+    if (is_crash_log_wanted())
+        install_crash_log();
+
+    // The model's host parameters are the descriptions registered above.
+    model = make_model ? make_model (*this) : std::make_shared<TheModel> (*this);
+    set_up_mpe_instrument();
+}
+
+TheProcessor::~TheProcessor()
+{
+    unlink_all();
+    if (model != nullptr)
+        model->set_request_flag();
+    model.reset();
+    log ("TheProcessor::dtor");
+}
+
+juce::AudioProcessorEditor* TheProcessor::create_ui()
+{
+    // Stands in for the synthesizer's own editor until it exists.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+}
