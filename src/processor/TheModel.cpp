@@ -1,10 +1,10 @@
 #include "processor/TheModel.h"
 
-#include "processor/TheProcessor.h"
+#include "processor/PluginProcessor.h"
 
 namespace vexa
 {
-TheModel::TheModel (TheProcessor& processor) : Model (processor)
+TheModel::TheModel (PluginProcessor& processor) : Model (processor)
 {
 }
 }

@@ -7,7 +7,7 @@
 
 namespace vexa
 {
-class TheProcessor;
+class PluginProcessor;
 
 // The audio model as far as it exists: the model base plus the registry of live blocks, made
 // before any chain. It renders silence; the engine grows from this. Message thread, except
@@ -15,7 +15,7 @@ class TheProcessor;
 class TheModel : public Model
 {
 public:
-    explicit TheModel (TheProcessor& processor);
+    explicit TheModel (PluginProcessor& processor);
 
     void prepare (double) override {}
     void reset() override {}

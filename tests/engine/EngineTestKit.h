@@ -12,6 +12,7 @@
 #include "processor/ModulationTestKit.h"
 #include "processor/ParamRegistry.h"
 #include "processor/TestProcessor.h"
+#include "processor/BareProcessor.h"
 #include "processor/TheModel.h"
 
 #include <memory>
@@ -271,7 +272,9 @@ struct EngineRig
     juce::SharedResourcePointer<ReleasePool> pool;
     std::unique_ptr<HostedParameters> hosted;
     std::shared_ptr<IModSys> mod_sys = std::make_shared<IModSys>();
-    TheModel model;
+    // The engine reads the model's registries only; a bare processor gives it its owner.
+    BareProcessor processor;
+    TheModel model { processor };
     std::shared_ptr<TheState> state;
     std::vector<std::unique_ptr<FakeVoice>> voices;
     std::vector<std::shared_ptr<BlockStripState>> strips;

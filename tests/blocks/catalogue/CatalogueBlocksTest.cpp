@@ -6,6 +6,7 @@
 #include "core/ReleasePool.h"
 #include "processor/ParamRegistry.h"
 #include "processor/PluginParam.h"
+#include "processor/BareProcessor.h"
 #include "processor/TheModel.h"
 #include "processor/ModulationTestKit.h"
 #include "processor/TestProcessor.h"
@@ -51,7 +52,8 @@ protected:
     std::vector<std::unique_ptr<test::FakeVoice>> fake_voices;
     juce::Array<Voice*> voice_list;
     std::shared_ptr<IModSys> hub = std::make_shared<IModSys>();
-    TheModel model;
+    test::BareProcessor processor;
+    TheModel model { processor };
 };
 
 template <typename B>
