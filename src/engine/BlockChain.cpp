@@ -260,6 +260,7 @@ bool BlockChain::_is_on() const noexcept
 
 void BlockChain::process (StereoBuffer& buffer, int n, float mix) noexcept
 {
+    jassert (n <= dry_buffer.left.size);
     const bool on = _is_on();
     on_smoother.set_target (on ? 1.0f : 0.0f);
 

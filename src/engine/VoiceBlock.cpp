@@ -223,6 +223,7 @@ void VoiceBlock::begin_note (float frequency_hz) noexcept
 
 void VoiceBlock::process_with_on_off (StereoBuffer& buffer, int n, bool chain_on) noexcept
 {
+    jassert (n <= dry_copy->left.size);
     on_ramp.set_target (chain_on && is_switched_on() ? 1.0f : 0.0f);
     samples_since_clip.fetch_add (n, std::memory_order_relaxed);
 
