@@ -1,5 +1,7 @@
 #include "modulation/ModSrcRegistry.h"
 
+#include "modulation/ModSrcADSR.h"
+
 #include "core/TheState.h"
 #include "ids/StateIds.h"
 #include "modulation/ModStripState.h"
@@ -63,7 +65,10 @@ void ModSrcRegistry::register_type (juce::ValueTree template_tree, const juce::S
 
 void ModSrcRegistry::register_main_adsr_type()
 {
-    register_type (make_envelope_template (StateIds::MAIN_ADSR), "MAIN_ADSR", {}, true);
+    register_type (make_envelope_template (StateIds::MAIN_ADSR), "MAIN_ADSR",
+                   [] (juce::ValueTree tree, juce::String uuid, const Synth& synth) -> IModSrc*
+                   { return new ModSrcMainADSR (std::move (tree), std::move (uuid), &synth); },
+                   true);
 }
 
 void ModSrcRegistry::register_expression_type()
@@ -83,7 +88,10 @@ void ModSrcRegistry::register_keytrack_type()
 
 void ModSrcRegistry::register_adsr_type()
 {
-    register_type (make_envelope_template (StateIds::ADSR), "ADSR", {}, true);
+    register_type (make_envelope_template (StateIds::ADSR), "ADSR",
+                   [] (juce::ValueTree tree, juce::String uuid, const Synth& synth) -> IModSrc*
+                   { return new ModSrcADSR (std::move (tree), std::move (uuid), &synth); },
+                   true);
 }
 
 bool ModSrcRegistry::has_type (const juce::String& key) const
