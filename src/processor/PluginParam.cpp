@@ -126,4 +126,14 @@ juce::ValueTree find_dyn_param (const juce::ValueTree& parent, const juce::Strin
             return child;
     return {};
 }
+
+juce::StringArray collect_dyn_param_type_ids (const juce::ValueTree& tree)
+{
+    if (tree.hasType (StateIds::DYN_PARAM))
+        return juce::StringArray (tree.getProperty (StateIds::type_id).toString());
+    juce::StringArray ids;
+    for (const auto& child : tree)
+        ids.addArray (collect_dyn_param_type_ids (child));
+    return ids;
+}
 }

@@ -63,4 +63,6 @@ juce::ValueTree make_dyn_param (const juce::String& id);
 void add_dyn_param (juce::ValueTree& parent, const juce::String& id);
 // The first DYN_PARAM child whose "type_id" equals id; an invalid node when there is none.
 juce::ValueTree find_dyn_param (const juce::ValueTree& parent, const juce::String& id);
+// A DYN_PARAM node's "type_id"; for any other node the ids of its children, in order, recursively.
+juce::StringArray collect_dyn_param_type_ids (const juce::ValueTree& tree);
 }

@@ -15,6 +15,8 @@ namespace vexa::test
 // A source with a settable global value and one value per voice.
 struct FakeSource : IModSrc
 {
+    explicit FakeSource (juce::String uuid = "fake") : IModSrc (std::move (uuid), nullptr) {}
+
     std::atomic<float> global { 0.0f };
     std::array<std::atomic<float>, 32> per_voice {};
 
@@ -23,6 +25,7 @@ struct FakeSource : IModSrc
         return voice != nullptr && (unsigned) voice->id < per_voice.size() ? per_voice[(size_t) voice->id].load() : global.load();
     }
     float get_global_value() override { return global.load(); }
+    juce::String get_type_name() override { return "FAKE"; }
 };
 
 struct FakeVoice : Voice

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/Signal.h"
+#include "core/SpinLockedSharedPtr.h"
+#include "modulation/IModSrc.h"
+#include "modulation/IModSys.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace vexa
+{
+// Owns the live modulation sources and hands them to the audio thread. The list is never
+// changed in place: every addition or removal publishes a new one, and the audio thread walks
+// its own snapshot, so a source never disappears in the middle of a call.
+// Message thread: construction, add, remove and the lookups (they see the newest list).
+// Audio thread: the deliveries, which make one try for the newest list and otherwise keep the
+// one they have; they never wait, allocate or free.
+class ModSrcProvider : public Receiver
+{
+public:
+    using SourceList = juce::Array<std::shared_ptr<IModSrc>>;
+
+    explicit ModSrcProvider (std::shared_ptr<IModSys> sys);
+    ~ModSrcProvider() override;
+
+    // No test for duplicates: a second source of a uuid is listed, lookups find the first.
+    void add_mod_src (std::shared_ptr<IModSrc> src);
+    // Removes the first source of that uuid and the modulations of its own parameters (inside
+    // the caller's undo transaction); nothing for an unknown uuid.
+    void remove_mod_src (const juce::String& uuid);
+    // Empty, with a log line, for an unknown uuid.
+    std::shared_ptr<IModSrc> get_mod_src (const juce::String& uuid) const;
+    std::shared_ptr<IModSrc> get_mod_src (const juce::ValueTree& source_tree) const;
+    bool has_mod_src (const juce::String& uuid) const;
+    // The smallest number 1, 2, 3 ... that no listed source of the type has.
+    int next_free_number (const juce::String& type_name) const;
+
+    std::shared_ptr<const SourceList> get_sources() const { return sources.get_latest(); }
+
+    void note_started (Voice* voice) noexcept;
+    void gate_on (Voice* voice) noexcept;
+    void note_released (Voice* voice) noexcept;
+    void voice_ended (Voice* voice) noexcept;
+    void pressure_changed (Voice* voice) noexcept;
+    void pitch_bend_changed (Voice* voice) noexcept;
+    void timbre_changed (Voice* voice) noexcept;
+    void key_state_changed (Voice* voice) noexcept;
+    void start_voice (Voice* voice, int num_samples) noexcept;
+    void process_voice (Voice* voice, int num_samples) noexcept;
+    void global_pre_render (int num_samples) noexcept;
+    // Then the sample counter grows by num_samples.
+    void global_post_render (int num_samples) noexcept;
+    // The thread that prepares the processor.
+    void prepare (double sample_rate) noexcept;
+    void controller (int channel, int number, int value) noexcept;
+    void master_pitch_bend (float bend) noexcept;
+
+    // The spin word of the list, for callers that must hold off the audio thread's take-over.
+    juce::SpinLock& get_lock() const noexcept { return sources.get_lock(); }
+
+    std::shared_ptr<IModSys> mod_sys;
+    mutable SpinLockedSharedPtr<SourceList> sources;
+    std::atomic<std::int64_t> sample_counter { 0 };
+
+private:
+    template <typename Call>
+    void _for_each_source (Call&& call) noexcept;
+    void _publish (SourceList list);
+};
+
+// The note-release delivery of a voice's note stop; the provider is found through the voice's
+// synthesiser, so the voice must not be null. Audio thread.
+void broadcast_note_released (Voice* voice) noexcept;
+}

@@ -1,0 +1,133 @@
+#include "modulation/ModSrcRegistry.h"
+
+#include "core/TheState.h"
+#include "ids/StateIds.h"
+#include "modulation/ModStripState.h"
+#include "processor/PluginParam.h"
+
+namespace vexa
+{
+namespace
+{
+// The envelopes' parameters, in the order their editors and host ids expect.
+juce::ValueTree make_envelope_template (const juce::Identifier& type)
+{
+    auto tree = make_tree_with_object_id (type);
+    for (const char* id : { "A", "D", "S", "R", "ratio_a", "ratio_dr", "adsr_amt" })
+        add_dyn_param (tree, id);
+    return tree;
+}
+
+// The stored sine shape joins this template once the shape data exists.
+juce::ValueTree make_cfo_template()
+{
+    auto tree = make_tree_with_object_id (StateIds::CFO);
+    tree.setProperty (StateIds::SNAP, 8, nullptr);
+    return tree;
+}
+
+// The stored straight response curve joins this template once the curve data exists.
+juce::ValueTree make_keytrack_template()
+{
+    return make_tree_with_object_id (StateIds::KEYTRACK);
+}
+
+void give_fresh_object_ids (juce::ValueTree tree)
+{
+    tree.setProperty (StateIds::object_id, juce::Uuid().toString(), nullptr);
+    for (auto child : tree)
+        give_fresh_object_ids (child);
+}
+}
+
+ModSrcRegistry::ModSrcRegistry (std::shared_ptr<IModSys> sys) : mod_sys (std::move (sys))
+{
+    if (mod_sys != nullptr)
+        mod_sys->mod_src_registry = this;
+}
+
+ModSrcRegistry::~ModSrcRegistry()
+{
+    if (mod_sys != nullptr && mod_sys->mod_src_registry == this)
+        mod_sys->mod_src_registry = nullptr;
+    types.clear();
+    type_keys.clear();
+}
+
+void ModSrcRegistry::register_type (juce::ValueTree template_tree, const juce::String& name, ModSrcType::Creator creator, bool in_strip)
+{
+    const auto key = template_tree.getType().toString();
+    types.set (key, ModSrcType { std::move (template_tree), name, std::move (creator), in_strip });
+    type_keys.add (key);
+}
+
+void ModSrcRegistry::register_main_adsr_type()
+{
+    register_type (make_envelope_template (StateIds::MAIN_ADSR), "MAIN_ADSR", {}, true);
+}
+
+void ModSrcRegistry::register_expression_type()
+{
+    register_type (juce::ValueTree (StateIds::EXP), "EXPRESSION", {}, false);
+}
+
+void ModSrcRegistry::register_cfo_type()
+{
+    register_type (make_cfo_template(), "CFO", {}, true);
+}
+
+void ModSrcRegistry::register_keytrack_type()
+{
+    register_type (make_keytrack_template(), "KEYTRACK", {}, true);
+}
+
+void ModSrcRegistry::register_adsr_type()
+{
+    register_type (make_envelope_template (StateIds::ADSR), "ADSR", {}, true);
+}
+
+bool ModSrcRegistry::has_type (const juce::String& key) const
+{
+    return types.contains (key);
+}
+
+ModSrcType ModSrcRegistry::get_type (const juce::String& key) const
+{
+    return types.contains (key) ? types[key] : ModSrcType {};
+}
+
+juce::String ModSrcRegistry::get_name (const juce::String& key) const
+{
+    return get_type (key).name;
+}
+
+juce::ValueTree ModSrcRegistry::create_mod_src_tree (const juce::String& key) const
+{
+    const auto entry = get_type (key);
+    if (! entry.tree.isValid())
+        return {};
+    auto copy = entry.tree.createCopy();
+    give_fresh_object_ids (copy);
+    return copy;
+}
+
+bool ModSrcRegistry::sanitize_tree (juce::ValueTree tree) const
+{
+    const auto key = tree.getType().toString();
+    if (! has_type (key))
+        return false;
+    sync_dyn_params_with_template (tree, get_type (key).tree);
+    return true;
+}
+
+std::shared_ptr<IModSrc> ModSrcRegistry::create_mod_src (juce::ValueTree tree, const Synth& synth) const
+{
+    const auto entry = get_type (tree.getType().toString());
+    if (! entry.creator)
+        return {};
+    std::shared_ptr<IModSrc> src (entry.creator (tree, get_object_id (tree), synth));
+    if (src != nullptr)
+        src->on_created();
+    return src;
+}
+}
