@@ -1,6 +1,7 @@
 #include "presets/StateReduction.h"
 
 #include "PresetTestFiles.h"
+#include "../core/SwitchRig.h"
 #include "../processor/TestProcessor.h"
 #include "core/ReleasePool.h"
 #include "engine/BlockRegistry.h"
@@ -291,5 +292,32 @@ TEST_F (StateReductionTest, ConverterReducesWhileTheRegistriesLive)
 
     blocks.reset();
     EXPECT_TRUE (convert (input) == input);  // passed on as it came
+}
+
+// Installed into the state, the reduction sees every incoming tree before it becomes the sound.
+using StateReductionSwitchTest = test::UserFoldersTest;
+
+TEST_F (StateReductionSwitchTest, InstalledConverterReducesStatesSetIntoTheState)
+{
+    test::SwitchRig rig;
+    auto hub = std::make_shared<IModSys>();
+    auto types = std::make_shared<ModSrcRegistry> (hub);
+    types->register_cfo_type();
+    auto blocks = std::make_shared<BlockRegistry>();
+    rig.state->state_converter = make_state_converter (blocks, rig.registry, types);
+
+    auto incoming = rig.hosted->state.copyState();
+    auto mods = incoming.getChildWithName (StateIds::PARTS).getChildWithName (StateIds::MODS);
+    mods.appendChild (mod ("MAC_1", "sw_cut"), nullptr);
+    mods.appendChild (mod ("CFO_1", "sw_cut"), nullptr);
+    mods.appendChild (mod ("CFO_2", "not_a_param"), nullptr);
+    const auto before = incoming.createCopy();
+
+    rig.state->set_plugin_state (incoming, "switch sound", {}, false);
+
+    ASSERT_EQ (rig.mods.tree.getNumChildren(), 1);
+    EXPECT_EQ (rig.mods.tree.getChild (0)["mod_src_uuid"], juce::var ("CFO_1"));
+    EXPECT_TRUE (incoming.isEquivalentTo (before));
+    test::pump_message_loop (600);
 }
 }
