@@ -13,6 +13,7 @@
 namespace vexa
 {
 class ParamRegistry;
+class UserMessage;
 
 // A new tree of the given type carrying a fresh random "object_id" (32 lowercase hex digits).
 juce::ValueTree make_tree_with_object_id (const juce::Identifier& type);
@@ -64,10 +65,19 @@ public:
         virtual bool is_part_tree (juce::ValueTree tree) = 0;
     };
 
+    // A tree of another object of the instance that rides in the host chunk (the setups).
+    struct ChunkProvider
+    {
+        juce::String tree_type;  // empty: nothing registered
+        std::function<juce::ValueTree()> get_live_tree;
+        std::function<void (bool)> set_modified;
+    };
+
     // owner: the log instance of the processor, copied. The registry is kept for state switches.
+    // user_message: where switches and streams show their errors; may be null.
     TheState (const Logging& owner, std::shared_ptr<LockWithCounter> state_lock,
               juce::AudioProcessorValueTreeState* value_tree_state, VexaUndoManager* undo_manager,
-              std::shared_ptr<ParamRegistry> param_registry);
+              std::shared_ptr<ParamRegistry> param_registry, UserMessage* user_message = nullptr);
     ~TheState() override;
 
     // Registration at start-up; neither marks the sound unsaved nor emits a signal.
@@ -90,6 +100,36 @@ public:
     // Bracket an editor undo or redo; the undo/redo mode lasts until 500 ms after the last end.
     void begin_undo_redo_transaction();
     void end_undo_redo_transaction();
+
+    // Incoming states, changed in place and returned: stable mod-source ids (when asked for),
+    // PARAM entries for exactly the host parameters, envelope values moved into their parameters.
+    juce::ValueTree prepare_state (juce::ValueTree tree);
+    juce::ValueTree enforce_eternal_object_ids (juce::ValueTree tree);
+    juce::ValueTree sync_param_entries (juce::ValueTree tree);
+    static juce::ValueTree convert_adsr_params (juce::ValueTree tree);
+
+    // Replaces the sound by the tree in one undo transaction; the parameters in kept_param_ids
+    // keep their values. Off the message thread the switch is posted there and the call returns
+    // after about a second. False only when such a post failed (nothing changes then).
+    bool set_plugin_state (juce::ValueTree tree, const juce::String& transaction_name,
+                           const juce::StringArray& kept_param_ids, bool dirty);
+    void copy_part_properties (juce::ValueTree new_part, juce::ValueTree live, juce::ValueTree defaults);
+    void copy_part_children (juce::ValueTree new_part, juce::ValueTree live);
+    bool is_setting_state() const noexcept { return _setting_state; }
+
+    // The host chunk: the state with the two provider trees appended. Any thread; the steps that
+    // touch the parts, the undo manager and the stores run on the message thread.
+    void write_state_chunk (juce::MemoryBlock& destination, bool as_xml);
+    // True when the state was handed to set_plugin_state. Damaged bytes change nothing.
+    bool read_state_chunk (const void* data, int size, bool as_xml, const juce::StringArray& kept_param_ids);
+    // The first registration fills setup_provider, every later one instance_vals_provider.
+    void set_chunk_providers (juce::String tree_type, std::function<juce::ValueTree()> get_live_tree,
+                              std::function<void (bool)> set_modified);
+
+    // Preset files. A save replaces the file only once the new one is complete.
+    bool save_to_file (juce::File file, bool remember_file);
+    bool load_from_file (juce::File file, bool remember_file, const juce::StringArray& kept_param_ids);
+    void set_patch_filename (const juce::String& path, bool remember_file);
 
     const juce::ValueTree& get_parts_tree() const noexcept { return _parts_tree; }
     const juce::ValueTree& get_default_state() const noexcept { return _default_state; }
@@ -117,6 +157,12 @@ public:
     // Called with false after a child was added or removed below the root.
     std::function<void (bool)> on_structure_change;
     juce::File current_preset_file;
+    // The model's reduction of incoming states; empty: none.
+    std::function<juce::ValueTree (juce::ValueTree)> state_converter;
+    // Stable mod-source ids for incoming states, and no reset of parameters before a switch.
+    bool _eternal_object_ids = false;
+    ChunkProvider setup_provider;
+    ChunkProvider instance_vals_provider;
 
     Signal<bool> _on_unsaved_state_change { "TheState::_on_unsaved_state_change" };
     Signal<> _on_patch_name_change;
@@ -132,6 +178,8 @@ public:
 
 private:
     const Logging* _owner;
+    UserMessage* _user_message;
+    int _provider_registrations = 0;
     bool _is_pluginval_host;
     std::shared_ptr<ParamRegistry> _param_registry;
     bool _any_property_not_updated = false;
@@ -141,6 +189,17 @@ private:
     int _dirty_delay_count = 0;
 
     void _remove_listener (Listener* listener);
+    void _switch_state (juce::ValueTree tree, const juce::String& transaction_name,
+                        const juce::StringArray& kept_param_ids, bool dirty);
+    void _apply_param_values (const juce::ValueTree& tree, const juce::StringArray& kept_param_ids);
+    void _show_error (const juce::String& text);
+    void _show_info (const juce::String& text);
+    // Flushes the parameters into their PARAM entries and copies the root; call under the state lock.
+    juce::ValueTree _copy_root();
+    // The unencoded chunk: flushed, copied, the provider trees appended (as copies).
+    juce::ValueTree _make_chunk_tree();
+    // Moves the provider trees found in the read root into the live stores.
+    void _take_provider_tree (juce::ValueTree& root, const ChunkProvider& provider, bool named);
     template <typename Call>
     void _for_listeners_of (const juce::ValueTree& tree, Call&& call);
 };

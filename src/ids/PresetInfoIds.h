@@ -12,3 +12,12 @@ inline const juce::Identifier PRESET_INFO { "PRESET_INFO" };
 inline const juce::Identifier TAG_LIST { "TAG_LIST" };
 inline const juce::Identifier MACRO_NAMES { "MACRO_NAMES" };
 }
+
+// Copies of the metadata that a preset file carries on its root, so that the preset library
+// can read them without parsing the sound below.
+namespace vexa
+{
+inline const juce::Identifier Q_TAGS { "Q_TAGS" };
+inline const juce::Identifier Q_NOTES { "Q_NOTES" };
+inline const juce::Identifier Q_AUTHOR { "Q_AUTHOR" };
+}

@@ -26,7 +26,8 @@ juce::String object_id_of (const juce::ValueTree& node)
 
 ParamRegistry::ParamRegistry (juce::AudioProcessorValueTreeState& value_tree_state, juce::UndoManager* undo_manager,
                               int num_voices, std::shared_ptr<IModSys> mod_sys)
-    : mod_sys_ (std::move (mod_sys)),
+    : TheState::Listener ({}),
+      mod_sys_ (std::move (mod_sys)),
       undo_manager_ (undo_manager),
       num_voices_ (juce::jmax (0, num_voices)),
       voice_countdowns_ ((size_t) juce::jmax (0, num_voices), -1)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/SpinLockedSharedPtr.h"
+#include "core/TheState.h"
 #include "modulation/IModSys.h"
 #include "processor/PluginParam.h"
 
@@ -21,7 +22,7 @@ class Voice;
 // Message thread: construction, the hooks, lookups, edits of the lists (copy, change, publish).
 // Audio thread: advance_modulation, advance_voice_modulation, update_voice_modulation, which
 // only ever try the spin word once and keep the list they had when it is busy.
-class ParamRegistry : private juce::Timer
+class ParamRegistry : public TheState::Listener, private juce::Timer
 {
 public:
     struct CodePointLess
@@ -56,8 +57,8 @@ public:
     void update_voice_modulation (Voice* voice) noexcept;
 
     // The state's hooks for subtrees entering and leaving the state.
-    virtual void child_added (juce::ValueTree& parent, juce::ValueTree& child);
-    virtual void child_removed (juce::ValueTree& parent, juce::ValueTree& child, int index);
+    void child_added (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void child_removed (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
 
     std::shared_ptr<const ParamMap> get_params() const { return params_.get_latest(); }
     std::shared_ptr<const ParamList> get_modulated_params() const { return modulated_params_.get_latest(); }

@@ -7,10 +7,12 @@
 namespace
 {
 std::atomic<std::size_t> count { 0 };
+thread_local std::size_t thread_count = 0;
 
 void* counted_allocation (std::size_t size, std::size_t alignment)
 {
     count.fetch_add (1, std::memory_order_relaxed);
+    ++thread_count;
     if (size == 0)
         size = 1;
 
@@ -31,6 +33,11 @@ namespace vexa::test
 std::size_t allocation_count() noexcept
 {
     return count.load (std::memory_order_relaxed);
+}
+
+std::size_t thread_allocation_count() noexcept
+{
+    return thread_count;
 }
 }
 
