@@ -1,6 +1,6 @@
 #include "presets/FolderObserver.h"
 
-#include "TestEnvironment.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -105,14 +105,15 @@ TEST_F (FolderObserverThreadTest, ReportsAdditionsChangesAndRemovalsOnTheMessage
     for (auto name : { "1.ombrex", "2.ombrex", "3.ombrex" })
         pack_files.add (make_file (pack.getChildFile (name)));
 
-    ASSERT_TRUE (test::pump_until ([&] { return log.count ("folder") == 1; }, 8000));
-    test::pump_message_loop (50);
-
     juce::StringArray expected { line ("added", added), line ("added", pack) };
     for (const auto& f : pack_files)
         expected.add (line ("added", f));
     expected.sort (false);
-    EXPECT_EQ (log.file_lines(), expected);
+    // The first pass may already have run while the files were being made, so the reports may
+    // come in one pass or two.
+    EXPECT_TRUE (test::pump_until ([&] { return log.file_lines() == expected; }, 8000))
+        << log.file_lines().joinIntoString ("\n");
+    test::pump_message_loop (100);
 
     // A new folder comes before its files, and the pass ends with one report naming the watched folder.
     const auto order_of = [&] (const juce::File& f)
@@ -126,6 +127,7 @@ TEST_F (FolderObserverThreadTest, ReportsAdditionsChangesAndRemovalsOnTheMessage
         EXPECT_LT (order_of (pack), order_of (f));
     EXPECT_EQ (log.reports.back().kind, "folder");
     EXPECT_EQ (log.reports.back().path, watched.getFullPathName());
+    EXPECT_LE (log.count ("folder"), 2);
 
     // Pass 2: a changed time, a rename, a deleted folder and a whole watched folder gone.
     log.reports.clear();
@@ -133,21 +135,22 @@ TEST_F (FolderObserverThreadTest, ReportsAdditionsChangesAndRemovalsOnTheMessage
     const auto new_name = renamed.getSiblingFile ("new name.ombrex");
     ASSERT_TRUE (renamed.moveFileTo (new_name));
     const auto sub = renamed.getParentDirectory();
-    ASSERT_TRUE (sub.setLastModificationTime (sub.getLastModificationTime() + juce::RelativeTime::seconds (10)));
     ASSERT_TRUE (pack.deleteRecursively());
     ASSERT_TRUE (other.deleteRecursively());
-
-    ASSERT_TRUE (test::pump_until ([&] { return log.count ("folder") == 1; }, 8000));
-    test::pump_message_loop (50);
 
     expected = { line ("changed", kept), line ("changed", sub), line ("removed", renamed), line ("added", new_name),
                  line ("removed", pack), line ("removed", in_other) };
     for (const auto& f : pack_files)
         expected.add (line ("removed", f));
     expected.sort (false);
-    EXPECT_EQ (log.file_lines(), expected);
+    EXPECT_TRUE (test::pump_until ([&] { return log.file_lines() == expected; }, 8000))
+        << log.file_lines().joinIntoString ("\n");
+    test::pump_message_loop (100);
     // Vanished records of every folder are found in the first folder's pass.
-    EXPECT_EQ (log.reports.back().path, watched.getFullPathName());
+    for (const auto& r : log.reports)
+        if (r.kind == "folder")
+            EXPECT_EQ (r.path, watched.getFullPathName());
+    EXPECT_EQ (log.reports.back().kind, "folder");
     EXPECT_EQ (observer.folders.size(), 2);
 
     closing = true;
