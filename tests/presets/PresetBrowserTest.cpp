@@ -201,3 +201,25 @@ TEST_F (PresetBrowserTest, SelectPackAndSubdir)
     EXPECT_EQ (result(), juce::StringArray ({ "STEP 1", "STEP 2" }));
 }
 }
+
+namespace vexa
+{
+TEST_F (PresetBrowserTest, ListChangesRunThePipelineAgain)
+{
+    struct Count : Receiver
+    {
+        ~Count() override { unlink_all(); }
+        int n = 0;
+    } count;
+    browser->_on_change.add_connection (&count, [&] { ++count.n; });
+
+    const auto added = write_preset (get_user_presets_dir().getChildFile ("Leads/item 3.ombrex"), { "LEAD" });
+    browser->all_presets._file_added (added);  // as the observer delivers it
+    EXPECT_EQ (count.n, 1);
+    EXPECT_EQ (result(), juce::StringArray ({ "TOP", "DEEP", "ITEM 2", "ITEM 3", "ITEM 10" }));
+
+    browser->all_presets._file_removed (files[1]);
+    EXPECT_EQ (count.n, 2);
+    EXPECT_EQ (result(), juce::StringArray ({ "TOP", "DEEP", "ITEM 3", "ITEM 10" }));
+}
+}
