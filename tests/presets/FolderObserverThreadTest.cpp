@@ -88,6 +88,10 @@ TEST_F (FolderObserverThreadTest, ReportsAdditionsChangesAndRemovalsOnTheMessage
     const auto kept = make_file (watched.getChildFile ("kept.ombrex"));
     const auto renamed = make_file (watched.getChildFile ("Sub/old name.ombrex"));
     const auto in_other = make_file (other.getChildFile ("z.txt"));
+    // Modification times have a resolution of one second here: an older time makes the rename
+    // below a change however fast the test runs.
+    ASSERT_TRUE (renamed.getParentDirectory().setLastModificationTime (juce::Time::getCurrentTime()
+                                                                       - juce::RelativeTime::seconds (10)));
 
     FolderObserver observer (&closing);
     ReportLog log (observer);
