@@ -46,9 +46,14 @@ void FolderObserver::_record_entries (const juce::File& folder)
         times[entry.getFile()] = entry.getModificationTime();
 }
 
+bool FolderObserver::_being_destroyed() const
+{
+    return quitting.load() || shouldExit();
+}
+
 bool FolderObserver::_should_stop() const
 {
-    return quitting.load() || shouldExit() || (stop_flag != nullptr && stop_flag->load());
+    return _being_destroyed() || (stop_flag != nullptr && stop_flag->load());
 }
 
 juce::ThreadPoolJob::JobStatus FolderObserver::runJob()
@@ -69,14 +74,22 @@ juce::ThreadPoolJob::JobStatus FolderObserver::runJob()
 
 void FolderObserver::_scan()
 {
-    const juce::ScopedLock sl (lock);
-
-    for (const auto& folder : folders)
+    // The lock is held per folder, so add_folder waits for one folder's walk at most.
+    for (int index = 0;; ++index)
     {
+        const juce::ScopedLock sl (lock);
+        if (index >= folders.size())
+            return;
+
+        const auto folder = folders.getReference (index);
         bool changed = false;
 
         for (const auto& entry : entries_below (folder))
         {
+            // Destruction does not wait for a long walk to end.
+            if (_being_destroyed())
+                return;
+
             const auto file = entry.getFile();
             const auto time = entry.getModificationTime();
             auto found = times.find (file);

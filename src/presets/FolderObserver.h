@@ -39,6 +39,7 @@ struct FolderObserver : public juce::ThreadPoolJob
 private:
     void _scan();
     void _record_entries (const juce::File& folder);
+    bool _being_destroyed() const;
     bool _should_stop() const;
 
     juce::CriticalSection lock;
