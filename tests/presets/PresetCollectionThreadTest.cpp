@@ -1,0 +1,155 @@
+#include "presets/PresetCollection.h"
+
+#include "PresetLibraryKit.h"
+#include "presets/PresetLocation.h"
+#include "processor/Paths.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace vexa
+{
+namespace
+{
+struct PresetCollectionThreadTest : public test::UserFoldersTest
+{
+    juce::File user_preset (const juce::String& path) const { return get_user_presets_dir().getChildFile (path); }
+
+    static juce::String file_text (const PresetCollection& c) { return c.file.loadFileAsString(); }
+
+    std::shared_ptr<PresetCollectionGroup> make_group()
+    {
+        auto group = std::make_shared<PresetCollectionGroup> (&closing);
+        for (auto name : { "FAVED", "SET 1", "SET 2", "SET 3", "SET 4" })
+            group->add_collection (name);
+        return group;
+    }
+
+    Atom<bool> closing { false };
+};
+
+struct Names : public Receiver
+{
+    ~Names() override { unlink_all(); }
+    juce::StringArray names;
+};
+}
+
+TEST_F (PresetCollectionThreadTest, FileFormatAndMembership)
+{
+    const auto lead = test::write_preset (user_preset ("Leads/my lead.ombrex"));
+    const auto pad = test::write_preset (user_preset ("pad.ombrex"));
+
+    PresetCollection faved ("FAVED");
+    EXPECT_EQ (faved.file, get_collections_dir().getChildFile ("FAVED.txt"));
+    EXPECT_TRUE (faved.keys.isEmpty());
+
+    faved.file.replaceWithText ("USER:Leads:MY LEAD.ombrex\r\nFACTORY:PADS:WARM PAD.ombrex");
+    EXPECT_TRUE (faved.contains (lead));
+    EXPECT_FALSE (faved.contains (pad));
+
+    faved.add (pad, true);
+    faved.add (pad, true);
+    EXPECT_EQ (file_text (faved), "USER:Leads:MY LEAD.ombrex\r\nFACTORY:PADS:WARM PAD.ombrex\r\nUSER:PAD.ombrex");
+
+    faved.remove (user_preset ("not a member.ombrex"), true);
+    EXPECT_EQ (file_text (faved), "USER:Leads:MY LEAD.ombrex\r\nFACTORY:PADS:WARM PAD.ombrex\r\nUSER:PAD.ombrex");
+
+    faved.remove_files ({ lead, pad });
+    EXPECT_EQ (file_text (faved), "FACTORY:PADS:WARM PAD.ombrex");
+    faved.keys.clear();
+    faved.save();
+    EXPECT_TRUE (faved.file.existsAsFile());
+    EXPECT_EQ (faved.file.getSize(), 0);
+
+    // An unsaved preset is a member in memory only.
+    EXPECT_FALSE (faved.contains (juce::File()));
+    faved.add (juce::File(), true);
+    EXPECT_TRUE (faved.contains (juce::File()));
+    EXPECT_EQ (faved.file.getSize(), 0);
+    faved.toggle_member (juce::File());
+    EXPECT_FALSE (faved.contains (juce::File()));
+}
+
+TEST_F (PresetCollectionThreadTest, ReadingLines)
+{
+    struct Case
+    {
+        const char* text;
+        juce::StringArray keys;
+    };
+    const Case cases[] {
+        { "", {} },
+        { "a", { "a" } },
+        { "a\r\nb", { "a", "b" } },
+        { "a\nb\rc", { "a", "b", "c" } },
+        { "a\r\n", { "a", "" } },
+        { "\r\n\r\n", { "", "", "" } },
+    };
+    PresetCollection c ("SET 1");
+    for (const auto& cs : cases)
+    {
+        c.file.replaceWithText (cs.text);
+        c.load();
+        EXPECT_EQ (c.keys, cs.keys) << juce::String (cs.text).replace ("\r", "\\r").replace ("\n", "\\n");
+    }
+    c.file.deleteFile();
+    c.load();
+    EXPECT_TRUE (c.keys.isEmpty());
+}
+
+TEST_F (PresetCollectionThreadTest, GroupLookupRenameAndRemoval)
+{
+    const auto old_file = test::write_preset (user_preset ("old.ombrex"));
+    const auto new_file = user_preset ("new.ombrex");
+    const auto other = test::write_preset (user_preset ("other.ombrex"));
+
+    // Written before the group exists: changes must keep these members.
+    get_collections_dir().getChildFile ("SET 2.txt").replaceWithText ("USER:OTHER.ombrex\r\nUSER:OLD.ombrex");
+
+    auto group = make_group();
+    EXPECT_EQ (group->collections.size(), 5);
+    group->add_collection ("FAVED");
+    EXPECT_EQ (group->collections.size(), 5);
+    EXPECT_EQ (group->has_collection ("SET 3"), 3);
+    EXPECT_EQ (group->has_collection ("set 3"), -1);
+    EXPECT_EQ (group->get_collection_at (5), nullptr);
+    EXPECT_EQ (group->get_collection ("SET 4")->name, "SET 4");
+    EXPECT_FALSE (group->get_collection ("SET 4")->file.exists());  // written only by a save
+
+    group->get_collection ("FAVED")->set_member (old_file, true);
+    group->rename_in_all (old_file, new_file);
+
+    const auto text_of = [] (const juce::String& name)
+    { return get_collections_dir().getChildFile (name + ".txt").loadFileAsString(); };
+    EXPECT_EQ (text_of ("FAVED"), "USER:NEW.ombrex");
+    EXPECT_EQ (text_of ("SET 2"), "USER:OTHER.ombrex\r\nUSER:NEW.ombrex");
+    EXPECT_EQ (text_of ("SET 1"), "");
+
+    group->remove_from_all (other);
+    EXPECT_EQ (text_of ("SET 2"), "USER:NEW.ombrex");
+    closing = true;
+}
+
+TEST_F (PresetCollectionThreadTest, AnotherInstanceSavingIsReloadedAndReported)
+{
+    // Only changes of files that exist are followed; a file that appears is not handled.
+    // Modification times have a resolution of one second here, so the earlier state is made older.
+    const auto set_1 = get_collections_dir().getChildFile ("SET 1.txt");
+    set_1.replaceWithText ("");
+    set_1.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::seconds (10));
+    auto ours = make_group();
+    auto theirs = make_group();
+    const auto preset = test::write_preset (user_preset ("shared.ombrex"));
+
+    Names changed;
+    ours->_on_collection_changed.add_connection (&changed, [&] (juce::String name) { changed.names.add (name); });
+
+    theirs->get_collection ("SET 1")->set_member (preset, true);
+
+    ASSERT_TRUE (test::pump_until ([&] { return ! changed.names.isEmpty(); }, 8000));
+    EXPECT_EQ (changed.names, juce::StringArray ("SET 1"));
+    EXPECT_TRUE (ours->get_collection ("SET 1")->contains_key ("USER:SHARED.ombrex"));
+    closing = true;
+}
+}
