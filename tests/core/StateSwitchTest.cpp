@@ -181,6 +181,9 @@ TEST_F (StateSwitchTest, OneTransactionReplacesPartsAndParameters)
     ASSERT_EQ (rig.strip.tree.getNumChildren(), 1);
     EXPECT_TRUE (rig.strip.tree.getChild (0).hasType ("OLD"));
     EXPECT_EQ ((int) rig.strip.tree[test::level_key], 5);
+
+    // The settle timers own heap blocks until they fire; let them run out on a busy machine too.
+    EXPECT_TRUE (test::pump_until ([&] { return log_count (rig.log, "dirty flag counter after delay reached 0") > 0; }, 10000));
     test::pump_message_loop (600);
 }
 

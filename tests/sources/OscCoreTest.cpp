@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <vector>
+#include "support/Measure.h"
 
 namespace vexa
 {
@@ -35,23 +36,6 @@ namespace
         return std::make_shared<Wt4Sample> (set);
     }
 
-    double measured_hz (const std::vector<float>& y, double sample_rate)
-    {
-        double first = -1.0, last = -1.0;
-        int crossings = 0;
-        for (size_t i = 1; i < y.size(); ++i)
-        {
-            if (y[i - 1] < 0.0f && y[i] >= 0.0f)
-            {
-                const double t = static_cast<double> (i - 1) + y[i - 1] / static_cast<double> (y[i - 1] - y[i]);
-                if (first < 0.0)
-                    first = t;
-                last = t;
-                ++crossings;
-            }
-        }
-        return (crossings - 1) * sample_rate / (last - first);
-    }
 
     double cents (double hz, double reference)
     {
@@ -123,7 +107,7 @@ TEST_F (OscCoreTest, WithEveryTransformerAtZeroPlaysThePlayersPitch)
         const auto out = play_note (c.frequency, static_cast<int> (c.sample_rate), single_partial_sample(), c.sample_rate);
         const std::vector<float> settled (out.left.begin() + static_cast<long> (c.sample_rate / 10), out.left.end());
         const double expected = c.frequency - c.anim_hz;
-        EXPECT_NEAR (cents (measured_hz (settled, c.sample_rate), expected), 0.0, 1.0) << c.frequency << " Hz at " << c.sample_rate << ", drift " << c.anim_hz;
+        EXPECT_NEAR (cents (test::measured_hz (settled, c.sample_rate), expected), 0.0, 1.0) << c.frequency << " Hz at " << c.sample_rate << ", drift " << c.anim_hz;
     }
 }
 

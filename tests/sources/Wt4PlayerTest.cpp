@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include "support/Measure.h"
 
 namespace vexa
 {
@@ -30,23 +31,6 @@ namespace
         return set;
     }
 
-    double measured_hz (const std::vector<float>& y)
-    {
-        double first = -1.0, last = -1.0;
-        int crossings = 0;
-        for (size_t i = 1; i < y.size(); ++i)
-        {
-            if (y[i - 1] < 0.0f && y[i] >= 0.0f)
-            {
-                const double t = static_cast<double> (i - 1) + y[i - 1] / static_cast<double> (y[i - 1] - y[i]);
-                if (first < 0.0)
-                    first = t;
-                last = t;
-                ++crossings;
-            }
-        }
-        return (crossings - 1) * rate / (last - first);
-    }
 
     double level_at (const std::vector<float>& y, double hz)
     {
@@ -169,7 +153,7 @@ TEST (Wt4Player, PlaysTheRequestedPitch)
             player.start (sample, 0.0f, frequency);
         }
         const auto out = play (player, 48000, frequency, 0.0f, 0.0f, 0.125f, 0.0f);
-        const double cents = 1200.0 * std::log2 (measured_hz (out) / frequency);
+        const double cents = 1200.0 * std::log2 (test::measured_hz (out, rate) / frequency);
         EXPECT_NEAR (cents, 0.0, 1.0) << frequency;
         for (float y : out)
             ASSERT_TRUE (std::isfinite (y));

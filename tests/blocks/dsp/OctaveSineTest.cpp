@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <vector>
+#include "support/Measure.h"
 
 namespace vexa
 {
@@ -12,24 +13,6 @@ namespace
 {
     constexpr double rate = 48000.0;
 
-    // Frequency from the first and last rising zero crossings (linearly interpolated).
-    double measured_hz (const std::vector<float>& y)
-    {
-        double first = -1.0, last = -1.0;
-        int crossings = 0;
-        for (size_t i = 1; i < y.size(); ++i)
-        {
-            if (y[i - 1] < 0.0f && y[i] >= 0.0f)
-            {
-                const double t = static_cast<double> (i - 1) + y[i - 1] / static_cast<double> (y[i - 1] - y[i]);
-                if (first < 0.0)
-                    first = t;
-                last = t;
-                ++crossings;
-            }
-        }
-        return (crossings - 1) * rate / (last - first);
-    }
 
     std::vector<float> render (OctaveSine& osc, int n)
     {
@@ -57,7 +40,7 @@ TEST (OctaveSine, PitchFollowsRatioOctaveOffsetAndHzOffset)
         osc.prepare (rate);
         osc.set_params (c.ratio, c.octave_offset, c.base_hz, c.offset_hz);
         const auto y = render (osc, 48000);
-        const double cents = 1200.0 * std::log2 (measured_hz (y) / c.expected_hz);
+        const double cents = 1200.0 * std::log2 (test::measured_hz (y, rate) / c.expected_hz);
         EXPECT_NEAR (cents, 0.0, 0.1) << c.ratio << " " << c.octave_offset << " " << c.offset_hz;
         for (float s : y)
             ASSERT_LE (std::abs (s), 0.9975f + 1e-6f);
@@ -97,13 +80,13 @@ TEST (OctaveSine, FirstValueAfterResetIsTakenAtOnce)
     osc.prepare (rate);
     osc.set_params (1.0f, 0.0f, 440.0f, 0.0f);
     auto y = render (osc, 24000);
-    EXPECT_NEAR (measured_hz (y), 880.0, 0.1) << "no one-second glide from 0 on the first value";
+    EXPECT_NEAR (test::measured_hz (y, rate), 880.0, 0.1) << "no one-second glide from 0 on the first value";
 
     osc.set_params (0.0f, 0.0f, 440.0f, 0.0f);   // glides over one second
     osc.reset();
     osc.set_params (0.0f, 0.0f, 440.0f, 0.0f);
     y = render (osc, 24000);
-    EXPECT_NEAR (measured_hz (y), 440.0, 0.1);
+    EXPECT_NEAR (test::measured_hz (y, rate), 440.0, 0.1);
     EXPECT_NEAR (y[0], OctaveSine::sine (440.0 / rate), 1e-6f) << "reset restarts the phases";
 }
 
