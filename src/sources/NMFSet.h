@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sources/Grain4Set.h"
-#include "sources/WtSpec.h"
+#include "sources/WtSpectrum.h"
 
 #include <array>
 #include <memory>

@@ -38,6 +38,29 @@ public:
         return result;
     }
 
+    // The texts of the process-wide ("static") lines, after their " [ STATIC ] (-) ", oldest first.
+    juce::StringArray static_texts() const
+    {
+        juce::StringArray lines, result;
+        lines.addLines (log.get_log_file().loadFileAsString());
+        const juce::String marker = "[ STATIC ] (-) ";
+        for (auto& line : lines)
+            if (line.contains (marker))
+                result.add (line.fromFirstOccurrenceOf (marker, false, false));
+        return result;
+    }
+
+    // How many lines of the whole process log (instance and static) contain the text.
+    int count_lines_containing (const juce::String& text) const
+    {
+        juce::StringArray lines;
+        lines.addLines (log.get_log_file().loadFileAsString());
+        int n = 0;
+        for (const auto& line : lines)
+            n += line.contains (text) ? 1 : 0;
+        return n;
+    }
+
     PluginLog log;
     const int id;
     const Logging owner { id, false };

@@ -7,16 +7,6 @@ namespace
 {
     using StateStreamsTest = test::UserFoldersTest;
 
-    int log_count (const test::InstanceLog& log, const juce::String& text)
-    {
-        juce::StringArray lines;
-        lines.addLines (log.log.get_log_file().loadFileAsString());
-        int n = 0;
-        for (const auto& line : lines)
-            n += line.contains (text) ? 1 : 0;
-        return n;
-    }
-
     juce::MemoryBlock bytes (std::initializer_list<int> values)
     {
         juce::MemoryBlock block;
@@ -136,9 +126,9 @@ TEST_F (StateStreamsTest, DamagedChunksChangeNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto before = log_count (rig.log, "can't load plugin state as the format is incorrect.");
+        const auto before = rig.log.count_lines_containing ("can't load plugin state as the format is incorrect.");
         EXPECT_FALSE (rig.state->read_state_chunk (c.data.getData(), (int) c.data.getSize(), false, {}));
-        EXPECT_EQ (log_count (rig.log, "can't load plugin state as the format is incorrect."), before + 1);
+        EXPECT_EQ (rig.log.count_lines_containing ("can't load plugin state as the format is incorrect."), before + 1);
         EXPECT_DOUBLE_EQ (rig.the_setup.master_tune.value, 440.0);
         EXPECT_FALSE (rig.synth_store->modified);
         ASSERT_EQ (rig.strip.tree.getNumChildren(), 1);
@@ -164,7 +154,7 @@ TEST_F (StateStreamsTest, TheXmlFormRoundTripsAndRefusesShortOrForeignData)
     EXPECT_DOUBLE_EQ (rig.the_setup.master_tune.value, 431.0) << "the XML form leaves the stores alone";
 
     EXPECT_FALSE (rig.state->read_state_chunk (block.getData(), 8, true, {}));
-    EXPECT_EQ (log_count (rig.log, "can't load plugin state as it is empty"), 1);
+    EXPECT_EQ (rig.log.count_lines_containing ("can't load plugin state as it is empty"), 1);
 
     juce::MemoryBlock foreign;
     {
@@ -176,7 +166,7 @@ TEST_F (StateStreamsTest, TheXmlFormRoundTripsAndRefusesShortOrForeignData)
         out.writeByte (0);
     }
     EXPECT_FALSE (rig.state->read_state_chunk (foreign.getData(), (int) foreign.getSize(), true, {}));
-    EXPECT_EQ (log_count (rig.log, "con't load plugin state as it has wrong type - no tag 'Korv_Plugin'"), 1);
+    EXPECT_EQ (rig.log.count_lines_containing ("con't load plugin state as it has wrong type - no tag 'Korv_Plugin'"), 1);
     EXPECT_TRUE (rig.strip.tree.getChild (0).hasType ("XML_SAVED"));
     test::pump_message_loop (100);
     EXPECT_TRUE (rig.shown.contains ("E Can't load - invalid format!"));
@@ -237,7 +227,7 @@ TEST_F (StateStreamsTest, AFailedSaveChangesNothing)
 
     EXPECT_FALSE (rig.state->save_to_file (file, true));
     EXPECT_TRUE (rig.shown.contains ("E Save failed - no permission to access the file " + file.getFullPathName()));
-    EXPECT_EQ (log_count (rig.log, "Can't save current state - failed to open " + file.getFullPathName()), 1);
+    EXPECT_EQ (rig.log.count_lines_containing ("Can't save current state - failed to open " + file.getFullPathName()), 1);
     EXPECT_EQ (rig.state->get_patch_name(), "PRESET");
     EXPECT_TRUE (rig.state->is_dirty());
     EXPECT_EQ (rig.state->get_patch_filename(), "");

@@ -7,17 +7,6 @@ namespace
 {
     using StateSwitchTest = test::UserFoldersTest;
 
-    // Lines of the process log (instance and static) that contain the text.
-    int log_count (const test::InstanceLog& log, const juce::String& text)
-    {
-        juce::StringArray lines;
-        lines.addLines (log.log.get_log_file().loadFileAsString());
-        int n = 0;
-        for (const auto& line : lines)
-            n += line.contains (text) ? 1 : 0;
-        return n;
-    }
-
     juce::ValueTree node (const juce::Identifier& type, std::initializer_list<std::pair<const char*, juce::var>> props)
     {
         juce::ValueTree tree (type);
@@ -68,7 +57,7 @@ TEST_F (StateSwitchTest, EternalIdsAreStableAndModulationsFollowThem)
 
     juce::ValueTree no_parts ("Korv_Plugin");
     rig.state->enforce_eternal_object_ids (no_parts);
-    EXPECT_EQ (log_count (rig.log, "cant enforce eternal object ids as value tree is no valid state"), 1);
+    EXPECT_EQ (rig.log.count_lines_containing ("cant enforce eternal object ids as value tree is no valid state"), 1);
 }
 
 TEST_F (StateSwitchTest, ParamEntriesFollowTheHostParameters)
@@ -109,10 +98,10 @@ TEST_F (StateSwitchTest, EnvelopeValuesMoveIntoTheirParameters)
         EXPECT_DOUBLE_EQ ((double) tree.getChildWithProperty (StateIds::id, c.target)[StateIds::value], 0.25);
         EXPECT_EQ (mods.getChild (0)["mod_dest_uuid"].toString(), c.target);
         EXPECT_EQ (mods.getChild (1)["mod_dest_uuid"].toString(), "dyn-2") << "no target: the modulation stays";
-        EXPECT_EQ (log_count (rig.log, "Switched modulation dest_uid dyn-1 to " + c.target), 1);
+        EXPECT_EQ (rig.log.count_lines_containing ("Switched modulation dest_uid dyn-1 to " + c.target), 1);
         EXPECT_EQ (source.getNumChildren(), 2);
     }
-    EXPECT_EQ (log_count (rig.log, "Ignored DYN PARAM "), 2);
+    EXPECT_EQ (rig.log.count_lines_containing ("Ignored DYN PARAM "), 2);
 }
 
 TEST_F (StateSwitchTest, SwitchingToTheSameStateChangesNoParameter)
@@ -134,7 +123,7 @@ TEST_F (StateSwitchTest, SwitchingToTheSameStateChangesNoParameter)
 
     rig.state->set_plugin_state (rig.hosted->state.copyState(), "switch sound", { "sw_level" }, false);
     EXPECT_EQ (changes, 0);
-    EXPECT_EQ (log_count (rig.log, "Ignored " + juce::String (total - 1) + " many parameters because of equal value."), 1);
+    EXPECT_EQ (rig.log.count_lines_containing ("Ignored " + juce::String (total - 1) + " many parameters because of equal value."), 1);
 
     for (auto* p : rig.hosted->processor.getParameters())
         p->removeListener (&counter);
@@ -166,7 +155,7 @@ TEST_F (StateSwitchTest, OneTransactionReplacesPartsAndParameters)
     EXPECT_TRUE (rig.strip.tree.getChild (0).hasType ("NEW_A"));
     EXPECT_EQ ((int) rig.strip.tree[test::level_key], 0);
     EXPECT_EQ (rig.strip.tree[test::locked_key].toString(), "live");
-    EXPECT_EQ (log_count (rig.log, "property not updated: locked"), 1);
+    EXPECT_EQ (rig.log.count_lines_containing ("property not updated: locked"), 1);
     EXPECT_EQ (rig.state->get_patch_name(), "Fresh");
     EXPECT_FLOAT_EQ (rig.param ("sw_level").get(), 10.0f);
     const auto& cut_range = rig.param ("sw_cut").getNormalisableRange();
@@ -183,7 +172,7 @@ TEST_F (StateSwitchTest, OneTransactionReplacesPartsAndParameters)
     EXPECT_EQ ((int) rig.strip.tree[test::level_key], 5);
 
     // The settle timers own heap blocks until they fire; let them run out on a busy machine too.
-    EXPECT_TRUE (test::pump_until ([&] { return log_count (rig.log, "dirty flag counter after delay reached 0") > 0; }, 10000));
+    EXPECT_TRUE (test::pump_until ([&] { return rig.log.count_lines_containing ("dirty flag counter after delay reached 0") > 0; }, 10000));
     test::pump_message_loop (600);
 }
 
@@ -207,12 +196,12 @@ TEST_F (StateSwitchTest, ATreeWithoutPartsLeavesTheSoundWhole)
 
     rig.state->set_plugin_state (bad, "switch sound", {}, false);
 
-    EXPECT_EQ (log_count (rig.log, "can't set new plugin state - format error"), 1);
+    EXPECT_EQ (rig.log.count_lines_containing ("can't set new plugin state - format error"), 1);
     EXPECT_TRUE (rig.shown.contains ("E Can't load - invalid format!"));
     EXPECT_EQ (rig.strip.tree.getNumChildren(), 1);
     EXPECT_EQ (rig.param ("sw_level").get(), level);
     EXPECT_FALSE (rig.state->is_setting_state());
-    EXPECT_EQ (log_count (rig.log, "TheState::set_plugin_state ended."), 1);
+    EXPECT_EQ (rig.log.count_lines_containing ("TheState::set_plugin_state ended."), 1);
 }
 
 TEST_F (StateSwitchTest, AnotherThreadPostsTheSwitchAndReturnsAfterASecond)

@@ -257,13 +257,9 @@ struct EngineRig
 
     juce::StringArray _all_static() const
     {
-        juce::StringArray lines, result;
-        lines.addLines (log.log.get_log_file().loadFileAsString());
-        const juce::String marker = " [ STATIC ] (-) ";
-        for (const auto& line : lines)
-            if (line.contains (marker))
-                result.add (line.fromFirstOccurrenceOf (marker, false, false)
-                                .upToLastOccurrenceOf (" " + juce::String::repeatedString ("#", 52), false, false));
+        juce::StringArray result;
+        for (const auto& text : log.static_texts())
+            result.add (text.upToLastOccurrenceOf (" " + juce::String::repeatedString ("#", 52), false, false));
         return result;
     }
 

@@ -59,12 +59,7 @@ protected:
     // The texts of the process-wide ("static") log lines, oldest first.
     juce::StringArray static_lines() const
     {
-        juce::StringArray lines, result;
-        lines.addLines (log->log.get_log_file().loadFileAsString());
-        for (auto& line : lines)
-            if (line.contains ("[ STATIC ] (-) "))
-                result.add (line.fromFirstOccurrenceOf ("[ STATIC ] (-) ", false, false));
-        return result;
+        return log->static_texts();
     }
 
     std::unique_ptr<vexa::test::InstanceLog> log;

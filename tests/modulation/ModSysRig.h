@@ -232,12 +232,10 @@ struct ModSysRig : Receiver
 // The texts of the static error lines written so far, between their "ERROR: " and their marker.
 inline juce::StringArray static_errors (const InstanceLog& log)
 {
-    juce::StringArray lines, result;
-    lines.addLines (log.log.get_log_file().loadFileAsString());
-    const juce::String marker = "(-) ERROR: ";
-    for (const auto& line : lines)
-        if (line.contains (marker))
-            result.add (line.fromFirstOccurrenceOf (marker, false, false).trimCharactersAtEnd ("#").trimEnd());
+    juce::StringArray result;
+    for (const auto& text : log.static_texts())
+        if (text.startsWith ("ERROR: "))
+            result.add (text.fromFirstOccurrenceOf ("ERROR: ", false, false).trimCharactersAtEnd ("#").trimEnd());
     return result;
 }
 }

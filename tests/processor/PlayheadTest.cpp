@@ -1,4 +1,5 @@
 #include "processor/Playhead.h"
+#include "processor/TestProcessor.h"
 #include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
@@ -24,30 +25,10 @@ namespace
         }
     };
 
-    struct HostedProcessor : juce::AudioProcessor
-    {
-        const juce::String getName() const override { return "hosted"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return true; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    };
-
     class PlayheadTest : public ::testing::Test
     {
     protected:
-        HostedProcessor processor;
+        test::TestProcessor processor;
         HostPlayHead host;
         Playhead playhead { processor };
     };

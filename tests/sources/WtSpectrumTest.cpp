@@ -1,4 +1,4 @@
-#include "sources/WtSpec.h"
+#include "sources/WtSpectrum.h"
 
 #include <gtest/gtest.h>
 
