@@ -10,6 +10,7 @@
 #include "engine/BlockChain.h"
 #include "engine/BlockStripState.h"
 #include "engine/Synth.h"
+#include "engine/TheOut.h"
 #include "engine/Voice.h"
 #include "ids/PresetInfoIds.h"
 #include "ids/SettingsKeys.h"
@@ -75,6 +76,7 @@ TheModel::TheModel (TheProcessor& owner) : Model (owner), the_processor (&owner)
     osc_strip = std::make_shared<BlockStripState> ("osc1", state_lock, undo_manager, this);
     fil_strip = std::make_shared<BlockStripState> ("fil", state_lock, undo_manager, this);
     fx_strip = std::make_shared<BlockStripState> ("fx1", state_lock, undo_manager, this);
+    out = std::make_shared<TheOut> (this);
     for (int i = 0; i < 3; ++i)
         exp_strips[i] = std::make_shared<BlockStripState> ("exp" + juce::String (i + 1), state_lock, undo_manager, this);
     plugin_state = std::make_shared<ThePluginState> (undo_manager);
@@ -129,8 +131,8 @@ TheModel::TheModel (TheProcessor& owner) : Model (owner), the_processor (&owner)
     save_folder.set (get_user_patch_save_dir());
 
     plugin_state->_on_nmf_set_1_change.add_connection (this, [this] { _reload_nmf_set(); });
-    if (auto limiter = get_param ("limiter_on"))
-        limiter->float_value->_on_value01_changed.connect_async (this, [this] (float v) { _on_limiter_switch (v); });
+    if (out->limiter_on != nullptr)
+        out->limiter_on->float_value->_on_value01_changed.connect_async (this, [this] (float v) { _on_limiter_switch (v); });
 
     last_saved_properties->reload();
     last_save_time = last_saved_properties->getValue ("last_time", "0").getLargeIntValue();
@@ -319,6 +321,7 @@ void TheModel::prepare (double rate)
 {
     midi_chain->prepare (rate);
     synth->prepare (rate);
+    out->prepare (rate);
     for (auto& chain : voice_osc_chains)
         chain->prepare (rate);
     for (auto& chain : voice_fil_chains)
@@ -369,6 +372,9 @@ void TheModel::render (juce::MidiBuffer& midi, int n) noexcept
     auto view = StereoBuffer::view (output_left.data, output_right.data, juce::jmax (0, n));
     if (n > 0)
         synth->render (view, midi, n);
+    if (limiter_reset_requested.exchange (false))
+        out->reset_limiter();
+    out->process (view, n);
 
     recorder.record (view, n);
 
@@ -391,12 +397,18 @@ void TheModel::panic()
     midi_chain->arm_note_off_sweep();
     synth->reset_all();
     fx_chain->reset();
+    limiter_reset_requested.store (true);
     recorder.clear_held_notes();
 }
 
 std::function<int()> TheModel::get_did_clip_fun() const
 {
-    return [] { return 0; };
+    std::weak_ptr<TheOut> weak (out);
+    return [weak]
+    {
+        auto stage = weak.lock();
+        return stage != nullptr ? stage->get_clip_state() : 0;
+    };
 }
 
 void TheModel::_on_limiter_switch (float value01)

@@ -27,6 +27,7 @@ class Synth;
 class TheInstanceVals;
 class ThePluginState;
 class TheProcessor;
+class TheOut;
 class TheSetup;
 class Voice;
 struct TagGroups;
@@ -114,6 +115,9 @@ public:
     Signal<> _on_second_plain_signal { "TheModel::_on_second_plain_signal" };
     std::shared_ptr<BlockStripState> fx_strip;
     std::shared_ptr<BlockChain> fx_chain;
+    std::shared_ptr<TheOut> out;
+    // Panic asks, the audio thread resets the limiter before its next pass.
+    std::atomic<bool> limiter_reset_requested { false };
     std::shared_ptr<BlockStripState> exp_strips[3];
     std::shared_ptr<BlockChain> exp_chains[3];
     juce::Array<std::shared_ptr<BlockStripState>> lfo_strips;

@@ -7,6 +7,7 @@
 #include "engine/BlockChain.h"
 #include "engine/BlockStripState.h"
 #include "engine/Synth.h"
+#include "engine/TheOut.h"
 #include "engine/Voice.h"
 #include "ids/PresetInfoIds.h"
 #include "ids/SettingsKeys.h"
@@ -265,6 +266,24 @@ TEST_F (TheModelTest, LimiterRequestsItsLatency)
         EXPECT_EQ (processor->requested_latency.load(), 0);
         switch_limiter (1.0f);
         EXPECT_EQ (processor->requested_latency.load(), samples) << rate;
+    }
+}
+
+TEST_F (TheModelTest, ClipIndicatorHoldsFor10000Samples)
+{
+    auto& m = model();
+    const auto did_clip = m.get_did_clip_fun();
+    struct Case
+    {
+        std::int64_t since_clip, since_limit;
+        int expected;
+    };
+    const Case cases[] = { { 9999, 100000, 2 }, { 10000, 100000, 0 }, { 10000, 9999, 1 }, { 0, 0, 2 } };
+    for (const auto& c : cases)
+    {
+        m.out->samples_since_clip = c.since_clip;
+        m.out->samples_since_limit = c.since_limit;
+        EXPECT_EQ (did_clip(), c.expected) << c.since_clip << " " << c.since_limit;
     }
 }
 
