@@ -133,6 +133,18 @@ TEST_F (TheModelTest, BuildsItsPartsInOrderAndStartsWithoutHistory)
     EXPECT_TRUE (lines().contains ("User/Author name: " + get_author_name_setting (*m.author_properties)));
 }
 
+TEST_F (TheModelTest, StartupPresetIsLoadedWithoutHistory)
+{
+    set01 ("osc1_p5", 0.8f);
+    ASSERT_TRUE (model().state->save_to_file (get_startup_preset_file(), false));
+
+    processor = std::make_unique<TheProcessor>();
+    EXPECT_NEAR (get01 ("osc1_p5"), 0.8f, 1e-6f);
+    EXPECT_EQ (model().state->get_patch_name(), "THE OMBREX");
+    EXPECT_FALSE (model().undo_manager->canUndo());
+    EXPECT_FALSE (model().is_loading());
+}
+
 TEST_F (TheModelTest, SetupChangesReachTheSynthAndTheLog)
 {
     auto& m = model();
