@@ -11,6 +11,8 @@
 #include "engine/BlockStripState.h"
 #include "engine/Synth.h"
 #include "engine/TheOut.h"
+#include "engine/TheSynth.h"
+#include "engine/TheVoice.h"
 #include "engine/Voice.h"
 #include "ids/PresetInfoIds.h"
 #include "ids/SettingsKeys.h"
@@ -274,21 +276,33 @@ void TheModel::init_the_setup()
 
 void TheModel::init_the_synth()
 {
-    synth = std::make_shared<Synth> (num_voices, mod_src_provider.get(), param_registry);
+    synth = std::make_shared<TheSynth> (*this);
     // The model feeds the tracker itself, before the MIDI chain changes the events.
     synth->track_expression = false;
     for (int i = 0; i < num_voices; ++i)
-        synth->add_voice (new Voice (synth.get()));
+        synth->add_voice (new TheVoice (*this, *synth));
 
     the_setup->master_tune._on_change.add_connection (this, [this] (double hz) { _on_master_tune (hz); });
     const auto tune = (float) the_setup->master_tune.value;
     if (synth->reference_pitch != tune || std::isnan (tune))
         synth->set_reference_pitch (tune);
 
-    the_setup->pb_range._on_change.add_connection (
-        this, [this] (double x) { log ("Changed pitchbend range to " + juce::String (x) + " semitones."); });
-    the_setup->glide_range._on_change.add_connection (
-        this, [this] (double x) { log ("Changed glide range to " + juce::String (x) + " semitones."); });
+    the_setup->cpu_mode._on_change.add_connection (this, [this] (double mode) { synth->set_cpu_mode ((int) mode); });
+    synth->set_cpu_mode ((int) the_setup->cpu_mode.value);
+
+    the_setup->pb_range._on_change.add_connection (this, [this] (double x)
+    {
+        synth->pitch_bend_range = (float) x;
+        log ("Changed pitchbend range to " + juce::String (x) + " semitones.");
+    });
+    synth->pitch_bend_range = (float) the_setup->pb_range.value;
+
+    the_setup->glide_range._on_change.add_connection (this, [this] (double x)
+    {
+        synth->glide_range = (float) x;
+        log ("Changed glide range to " + juce::String (x) + " semitones.");
+    });
+    synth->glide_range = (float) the_setup->glide_range.value;
 }
 
 void TheModel::_on_master_tune (double hz)
@@ -303,11 +317,12 @@ void TheModel::_create_block_chains()
 {
     const auto& defs = the_processor->chain_defs;
     midi_chain = defs.midi_chain->create_block_chain (*midi_strip, nullptr, this);
-    for (auto* voice : synth->voices)
-        voice_osc_chains.push_back (defs.osc_chain->create_block_chain (*osc_strip, voice, this));
-    for (auto* voice : synth->voices)
-        voice_fil_chains.push_back (defs.fil_chain->create_block_chain (*fil_strip, voice, this));
+    synth->create_osc_chains (*defs.osc_chain, *osc_strip, this);
+    synth->create_fil_chains (*defs.fil_chain, *fil_strip, this);
     fx_chain = defs.fx_chain->create_block_chain (*fx_strip, nullptr, this);
+    // The synthesiser runs the effects on its send bus and looks for the arpeggiator.
+    synth->set_midi_chain (midi_chain);
+    synth->set_fx_chain (fx_chain);
     for (int i = 0; i < 3; ++i)
         exp_chains[i] = defs.get_exp_chain (i + 1)->create_block_chain (*exp_strips[i], nullptr, this);
     for (int i = 0; i < defs.lfo_chains.size() && i < lfo_strips.size(); ++i)
@@ -322,10 +337,6 @@ void TheModel::prepare (double rate)
     midi_chain->prepare (rate);
     synth->prepare (rate);
     out->prepare (rate);
-    for (auto& chain : voice_osc_chains)
-        chain->prepare (rate);
-    for (auto& chain : voice_fil_chains)
-        chain->prepare (rate);
     fx_chain->prepare (rate);
     for (auto& chain : exp_chains)
         chain->prepare (rate);
@@ -621,14 +632,23 @@ void TheModel::_reload_nmf_set()
 {
     auto set = NMFSet::from_var (plugin_state->get_nmf_set_var (1));
     nmf_set_1 = set != nullptr ? set : std::make_shared<NMFSet>();
+    synth->set_sample (nmf_set_1);
     _on_nmf_set_changed.emit();
 }
 
-double TheModel::get_sample_length (int) const
+std::shared_ptr<BlockChain> TheModel::get_osc_chain() const
 {
-    if (nmf_set_1 == nullptr || ! nmf_set_1->is_valid())
-        return 1.0;
-    return nmf_set_1->get_duration();
+    return synth->get_osc_chain();
+}
+
+std::shared_ptr<BlockChain> TheModel::get_fil_chain() const
+{
+    return synth->get_fil_chain();
+}
+
+juce::Array<float> TheModel::get_voice_positions() const
+{
+    return synth->get_voice_positions();
 }
 
 //==============================================================================
@@ -749,7 +769,7 @@ void TheModel::set_lfo_to_sample (int osc, juce::ValueTree lfo_tree)
     modulation_registry->add_modulation (lfo_tree.getProperty (StateIds::object_id).toString(),
                                          cockpit_param_templates[9].replace ("$", juce::String (osc)), 1.0f, false);
 
-    const double length = get_sample_length (osc);
+    const double length = synth->get_sample_length (osc);
     if (length <= 0.0)
         log_static_error ("invalid length of sample - dont set LFO rate");
     else

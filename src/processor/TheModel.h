@@ -23,7 +23,7 @@ class NMFSet;
 class PluginProcessor;
 class PresetBrowser;
 struct PresetCollectionGroup;
-class Synth;
+class TheSynth;
 class TheInstanceVals;
 class ThePluginState;
 class TheProcessor;
@@ -86,8 +86,11 @@ public:
     void set_lfo_to_sample (int osc, juce::ValueTree lfo_tree);
     juce::Array<juce::ValueTree> get_lfo_sources() const;
 
-    // Sample length in seconds of the oscillator's NMF set; 1.0 when none is loaded.
-    double get_sample_length (int osc) const;
+    // The editor's views of the engine.
+    std::shared_ptr<BlockChain> get_fx_chain() const { return fx_chain; }
+    std::shared_ptr<BlockChain> get_osc_chain() const;
+    std::shared_ptr<BlockChain> get_fil_chain() const;
+    juce::Array<float> get_voice_positions() const;
 
     int get_exp_count() const noexcept { return exp_count; }
     int get_mac_count() const noexcept { return mac_count; }
@@ -106,7 +109,7 @@ public:
     std::shared_ptr<BlockRegistry> block_registry = std::make_shared<BlockRegistry>();
     std::shared_ptr<BlockStripState> midi_strip;
     std::shared_ptr<BlockChain> midi_chain;
-    std::shared_ptr<Synth> synth;
+    std::shared_ptr<TheSynth> synth;
     std::shared_ptr<NMFSet> nmf_set_1;
     std::shared_ptr<NMFSet> nmf_set_2;
     std::shared_ptr<BlockStripState> osc_strip;
@@ -122,9 +125,6 @@ public:
     std::shared_ptr<BlockChain> exp_chains[3];
     juce::Array<std::shared_ptr<BlockStripState>> lfo_strips;
     juce::Array<std::shared_ptr<BlockChain>> lfo_chains;
-    // Per voice, in voice order: the oscillator and filter chains the voices run.
-    std::vector<std::shared_ptr<BlockChain>> voice_osc_chains;
-    std::vector<std::shared_ptr<BlockChain>> voice_fil_chains;
     Recorder recorder { 30.0f };
     std::shared_ptr<ThePluginState> plugin_state;
     std::unique_ptr<juce::PropertiesFile> author_properties;

@@ -8,6 +8,8 @@
 #include "engine/BlockStripState.h"
 #include "engine/Synth.h"
 #include "engine/TheOut.h"
+#include "engine/TheSynth.h"
+#include "engine/TheVoice.h"
 #include "engine/Voice.h"
 #include "ids/PresetInfoIds.h"
 #include "ids/SettingsKeys.h"
@@ -104,13 +106,16 @@ TEST_F (TheModelTest, BuildsItsPartsInOrderAndStartsWithoutHistory)
     ASSERT_EQ (m.synth->voices.size(), 24);
     for (int i = 0; i < 24; ++i)
     {
-        EXPECT_EQ (m.synth->voices[i]->id, i);
-        EXPECT_EQ (&m.voice_osc_chains[(size_t) i]->strip, m.osc_strip.get());
-        EXPECT_EQ (&m.voice_fil_chains[(size_t) i]->strip, m.fil_strip.get());
+        auto* voice = m.synth->get_voice (i);
+        EXPECT_EQ (voice->id, i);
+        ASSERT_NE (voice->get_osc_chain(), nullptr);
+        ASSERT_NE (voice->get_fil_chain(), nullptr);
+        EXPECT_EQ (&voice->get_osc_chain()->strip, m.osc_strip.get());
+        EXPECT_EQ (&voice->get_fil_chain()->strip, m.fil_strip.get());
         if (i > 0)
         {
-            EXPECT_NE (m.voice_osc_chains[(size_t) i], m.voice_osc_chains[0]);
-            EXPECT_NE (m.voice_fil_chains[(size_t) i], m.voice_fil_chains[0]);
+            EXPECT_NE (voice->get_osc_chain(), m.get_osc_chain());
+            EXPECT_NE (voice->get_fil_chain(), m.get_fil_chain());
         }
     }
     m.prepare (48000.0);
@@ -599,7 +604,7 @@ TEST_F (TheModelTest, LfoToSample)
     EXPECT_EQ (get01 ("cfo3_BIPOLAR"), 0.0f);
     EXPECT_EQ (get01 ("cfo3_POLY"), 1.0f);
     EXPECT_TRUE (m.modulation_registry->has_modulation (lfo.getProperty (StateIds::object_id).toString(), "osc1_pos"));
-    // Without a sample the length is one second: 240 / 1 / 120 = 2 cycles per whole note.
-    EXPECT_NEAR (m.get_param ("cfo3_RATE")->get_value(), 2.0f, 1e-4f);
+    // The empty set the oscillator plays without a sample lasts 0.2 s: 240 / 0.2 / 120 = 10.
+    EXPECT_NEAR (m.get_param ("cfo3_RATE")->get_value(), 10.0f, 1e-4f);
 }
 }
