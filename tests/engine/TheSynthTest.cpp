@@ -275,3 +275,40 @@ TEST_F (TheSynthTest, ANewQualityReachesEveryVoiceOnceARateIsKnown)
         EXPECT_EQ (static_cast<TheVoice*> (v)->osc->get_cpu_mode(), 2);
 }
 }
+
+namespace vexa
+{
+TEST_F (TheSynthTest, TheArpeggiatorRunsOnlyWhenItIsInItsSequenceAndTheMidiChainIsOn)
+{
+    struct Case { bool placed; float chain_on; bool with_switch; bool expected; };
+    const Case cases[] = {
+        { true, 1.0f, true, true },
+        { true, 0.0f, true, false },
+        { false, 1.0f, true, false },
+        { true, 1.0f, false, false },   // a MIDI chain without on switch
+    };
+    for (const auto& c : cases)
+    {
+        rig = std::make_unique<test::SynthRig>();
+        BlockChainDefs defs;
+        defs.add_blocks();
+        BlockStripState strip (juce::Identifier ("midi"), rig->model.state_lock, rig->model.undo_manager, &rig->model);
+        auto chain = std::make_shared<BlockChain> (strip, c.with_switch ? rig->model.get_param ("midi_on") : nullptr);
+        for (const auto& creator : defs.midi_chain->creators)
+            if (creator.args.type_id == "MidiArp")
+                chain->add_block (creator (nullptr, nullptr), "ARP");
+        ASSERT_EQ (chain->blocks_of_type ("MidiArp").size(), 1);
+        if (c.placed)
+            chain->insert_block (chain->blocks_of_type ("MidiArp").getFirst()->instance_id, 0);
+        rig->set ("midi_on", c.chain_on);
+
+        synth().set_midi_chain (chain);
+        EXPECT_FALSE (synth().is_arp_running()) << "found by prepare";
+        synth().prepare (48000.0);
+        EXPECT_NE (synth().arp, nullptr);
+        EXPECT_EQ (synth().is_arp_running(), c.expected) << c.placed << " " << c.chain_on << " " << c.with_switch;
+        // The chain must not outlive its strip.
+        synth().set_midi_chain (nullptr);
+    }
+}
+}
