@@ -651,6 +651,16 @@ juce::Array<float> TheModel::get_voice_positions() const
     return synth->get_voice_positions();
 }
 
+std::shared_ptr<Gainer> TheModel::get_output_gainer_1() const
+{
+    return out->gainer_pre;
+}
+
+std::shared_ptr<Gainer> TheModel::get_output_gainer_2() const
+{
+    return out->gainer_post;
+}
+
 //==============================================================================
 // LFO lengths
 

@@ -19,6 +19,7 @@ namespace vexa
 {
 class BlockChain;
 class BlockStripState;
+struct Gainer;
 class NMFSet;
 class PluginProcessor;
 class PresetBrowser;
@@ -91,6 +92,8 @@ public:
     std::shared_ptr<BlockChain> get_osc_chain() const;
     std::shared_ptr<BlockChain> get_fil_chain() const;
     juce::Array<float> get_voice_positions() const;
+    std::shared_ptr<Gainer> get_output_gainer_1() const;
+    std::shared_ptr<Gainer> get_output_gainer_2() const;
 
     int get_exp_count() const noexcept { return exp_count; }
     int get_mac_count() const noexcept { return mac_count; }

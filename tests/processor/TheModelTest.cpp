@@ -177,10 +177,14 @@ TEST_F (TheModelTest, MostRecentSetupFileIsLoadedAtStart)
     auto stored = std::make_shared<vexa::Setup> ("VexaSynthSetup");
     TheSetup view (stored);
     view.master_tune.set (445.0);
+    view.cpu_mode.set (1.7);
     ASSERT_TRUE (stored->save (get_most_recent_setup_file(), true).isNotEmpty());
 
     processor = std::make_unique<TheProcessor>();
     EXPECT_EQ (model().synth->reference_pitch, 445.0f);
+    EXPECT_EQ (model().synth->cpu_mode, 1);
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ (model().synth->get_voice (i)->cpu_mode, 1);
     EXPECT_TRUE (lines().contains ("Loaded setup from " + get_most_recent_setup_file().getFullPathName()));
 }
 
