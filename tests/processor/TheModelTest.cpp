@@ -23,7 +23,9 @@
 #include "processor/PluginParam.h"
 #include "processor/TheModel.h"
 #include "sources/NMFSet.h"
+#include "engine/SynthRig.h"
 #include "support/AllocationCounter.h"
+#include "support/Measure.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +255,35 @@ TEST_F (TheModelTest, WhileLoadingTheOutputIsSilentAndNotesAreDropped)
     m.render (midi, 0);
     EXPECT_EQ (midi.getNumEvents(), 0);
     EXPECT_EQ (m.recorder.held_notes, 0);
+}
+
+TEST_F (TheModelTest, ANoteOfTheStoredSetSoundsAtItsPitchAndIsRecorded)
+{
+    auto& m = model();
+    m.store_nmf_set (test::one_partial_set()->to_var(), 1);
+    m.prepare (48000.0);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    render_blocks (midi, 16);
+
+    // A3 at the reference pitch 440 is the set's own 220 Hz.
+    midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 5);
+    std::vector<float> left;
+    for (int b = 0; b < 300; ++b)
+    {
+        test::ScopedAllocationCount allocations;
+        m.render (midi, 32);
+        EXPECT_EQ (allocations.allocations(), 0u);
+        left.insert (left.end(), m.output_left.data, m.output_left.data + 32);
+    }
+    float peak = 0.0f;
+    for (auto x : left)
+        peak = std::max (peak, std::abs (x));
+    EXPECT_GT (peak, 0.01f);
+    const std::vector<float> tail (left.begin() + 4800, left.end());
+    EXPECT_NEAR (test::measured_hz (tail, 48000.0), 220.0, 1.0);
+    EXPECT_EQ (m.recorder.state.load(), Recorder::recording);
+    EXPECT_EQ (m.recorder.take.length.load(), 300 * 32 - 5);
 }
 
 TEST_F (TheModelTest, FullRecordingBufferIsReportedOnce)
