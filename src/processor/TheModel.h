@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <utility>
-#include <vector>
 
 namespace vexa
 {
@@ -25,12 +24,11 @@ class PluginProcessor;
 class PresetBrowser;
 struct PresetCollectionGroup;
 class TheSynth;
-class TheInstanceVals;
+struct TheInstanceVals;
 class ThePluginState;
 class TheProcessor;
 class TheOut;
-class TheSetup;
-class Voice;
+struct TheSetup;
 struct TagGroups;
 
 // The audio model of one plug-in instance: owns every engine, state and library object of the
