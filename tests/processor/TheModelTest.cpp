@@ -286,6 +286,40 @@ TEST_F (TheModelTest, ANoteOfTheStoredSetSoundsAtItsPitchAndIsRecorded)
     EXPECT_EQ (m.recorder.take.length.load(), 300 * 32 - 5);
 }
 
+TEST_F (TheModelTest, PanicStopsTheVoicesAndComesBeforeEveryStateSwitch)
+{
+    auto& m = model();
+    m.store_nmf_set (test::one_partial_set()->to_var(), 1);
+    m.prepare (48000.0);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    render_blocks (midi, 16);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 0);
+    render_blocks (midi, 10);
+    auto active = [&]
+    {
+        int n = 0;
+        for (auto* v : m.synth->voices)
+            n += v->is_active() ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ (active(), 1);
+    ASSERT_EQ (m.recorder.held_notes, 1);
+
+    m.panic();
+    EXPECT_EQ (m.midi_chain->note_off_sweep.load(), BlockChain::sweep_length);
+    render_blocks (midi, 1);
+    EXPECT_EQ (active(), 0);
+    EXPECT_EQ (m.recorder.held_notes, 0);
+
+    render_blocks (midi, 16);
+    ASSERT_EQ (m.midi_chain->note_off_sweep.load(), 0);
+    juce::MemoryBlock chunk;
+    m.get_state_information (chunk);
+    m.set_state_information (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (m.midi_chain->note_off_sweep.load(), BlockChain::sweep_length);
+}
+
 TEST_F (TheModelTest, FullRecordingBufferIsReportedOnce)
 {
     auto& m = model();
