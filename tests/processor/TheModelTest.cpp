@@ -46,6 +46,20 @@ namespace
 
         void TearDown() override
         {
+            // A state switch leaves settle timers that own heap blocks until they fire.
+            auto count = [this] (const juce::String& text)
+            {
+                int n = 0;
+                for (const auto& line : lines())
+                    n += line.startsWith (text) ? 1 : 0;
+                return n;
+            };
+            if (processor != nullptr && count ("TheState::set_plugin_state ended.") > 0)
+            {
+                test::pump_until ([&] { return count ("dirty flag counter after delay reached")
+                                               >= count ("TheState::set_plugin_state ended."); }, 10000);
+                test::pump_message_loop (600);
+            }
             processor.reset();
             ProcessorTest::TearDown();
         }
