@@ -7,12 +7,24 @@ namespace
     // Member 0 holds all partials, member 7 only the strongest of each layer (a limit up to 1 is a
     // fraction of the partials, above 1 a count).
     constexpr float member_limits[] = { 1.0f, 0.2f, 0.1f, 0.05f, 4.0f, 3.0f, 2.0f, 1.0001f };
+
+    // Valid, or valid but for a pitch of 0 or less, which plays as 220 Hz.
+    bool _playable (const NMFSet& set)
+    {
+        if (set.is_valid())
+            return true;
+        if (! (set.pitch <= 0.0))
+            return false;
+        NMFSet probe (set);
+        probe.pitch = 220.0;
+        return probe.is_valid();
+    }
 }
 
 Wt4Sample::Wt4Sample (std::shared_ptr<NMFSet> set)
 {
     // A stored set whose layers failed to read would leave null layers behind.
-    if (set != nullptr && set->is_valid())
+    if (set != nullptr && _playable (*set))
         build (*set);
     else
         build (NMFSet (true));

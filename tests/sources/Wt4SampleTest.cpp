@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace vexa
 {
@@ -52,10 +53,36 @@ TEST (Wt4Sample, EightMembersFromEverFewerPartials)
     {
         const Wt4Sample silent (s);
         EXPECT_EQ (silent.name, "empty");
+        EXPECT_EQ (silent.pitch, 110.0);
+        EXPECT_EQ (silent.get_length(), 0.2) << "no grain source: the set's own length";
         EXPECT_EQ (silent.env->count, 0);
-        ASSERT_EQ (silent.mips->members.size(), 8u);
+        ASSERT_EQ (silent.get_mip_count(), 8);
+        EXPECT_EQ (silent.mips->last, 7);
+        EXPECT_EQ (silent.get_table_length(), 2048);
         for (const auto& frame : silent.mips->members[0]->levels[0]->frames)
             ASSERT_EQ (frame.lane[0], 0.0f);
+    }
+}
+
+TEST (Wt4Sample, SetsThatCannotPlayGiveTheEmptySampleAndPitchZeroPlaysAt220)
+{
+    struct Case { const char* name; std::function<void (NMFSet&)> change; double pitch; const char* sample_name; };
+    const Case cases[] = {
+        { "pitch 0", [] (NMFSet& s) { s.pitch = 0.0; }, 220.0, "mine" },
+        { "negative pitch", [] (NMFSet& s) { s.pitch = -5.0; }, 220.0, "mine" },
+        { "NaN pitch", [] (NMFSet& s) { s.pitch = std::nan (""); }, 110.0, "empty" },
+        { "unequal envelopes", [] (NMFSet& s) { s.envs[1]->values.push_back (1.0f); }, 110.0, "empty" },
+        { "pitch 0 and no rate", [] (NMFSet& s) { s.pitch = 0.0; s.sample_rate = 0.0; }, 110.0, "empty" },
+    };
+    for (const auto& c : cases)
+    {
+        auto set = std::make_shared<NMFSet> (true);
+        set->name = "mine";
+        set->duration = 0.5;
+        c.change (*set);
+        const Wt4Sample sample (set);
+        EXPECT_EQ (sample.pitch, c.pitch) << c.name;
+        EXPECT_EQ (sample.name, c.sample_name) << c.name;
     }
 }
 }
