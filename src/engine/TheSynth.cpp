@@ -107,8 +107,8 @@ void TheSynth::set_cpu_mode (int mode)
         static_cast<TheVoice*> (v)->set_cpu_mode (mode);
     if (sample_rate <= 0.0)
         return;
-    // Re-preparing allocates, so it happens here rather than at a note start on the audio
-    // thread; the voice lock keeps the voice loop out meanwhile.
+    // The modules re-prepare here, on the message thread, never at a note start on the audio
+    // thread; the voice lock keeps the voice loop out meanwhile. Sounding notes switch at once.
     const juce::ScopedLock lock (voicesLock);
     for (auto* v : voices)
         static_cast<TheVoice*> (v)->apply_cpu_mode();

@@ -312,3 +312,46 @@ TEST_F (TheSynthTest, TheArpeggiatorRunsOnlyWhenItIsInItsSequenceAndTheMidiChain
     }
 }
 }
+
+namespace vexa
+{
+TEST_F (TheSynthTest, InMonoModeTheSoundingVoiceGlidesToTheNewestHeldKeyAndBack)
+{
+    rig->set ("mono_mode", 1.0f);
+    rig->set ("porta_mode", 1.0f);
+    rig->set ("legato_time", 0.1f);
+    synth().prepare (48000.0);
+    rig->render();
+
+    rig->note_on (60);
+    auto& owner = *rig->voice_with_key (60);
+    EXPECT_FLOAT_EQ (owner.osc->get_pitch(), 60.0f) << "the first key starts at its own pitch";
+
+    auto glide_to = [&] (float target)
+    {
+        float previous = owner.osc->get_pitch();
+        bool monotonic = true;
+        for (int b = 0; b < 200; ++b)
+        {
+            rig->render();
+            const float now = owner.osc->get_pitch();
+            monotonic = monotonic && (target > previous ? now >= previous : now <= previous);
+            previous = now;
+        }
+        EXPECT_TRUE (monotonic) << target;
+        EXPECT_FLOAT_EQ (owner.osc->get_pitch(), target);
+    };
+
+    rig->note_on (72);
+    const float first_step = owner.osc->get_pitch();
+    EXPECT_GT (first_step, 60.0f);
+    EXPECT_LT (first_step, 61.0f) << "a 0.1 s glide, not a jump";
+    glide_to (72.0f);
+
+    // The newest key goes up: back to the one still held; the sounding voice is not released.
+    rig->note_off (72);
+    glide_to (60.0f);
+    EXPECT_EQ (owner.state.load(), Voice::playing);
+    EXPECT_EQ (synth().active_voices.load(), 1);
+}
+}
