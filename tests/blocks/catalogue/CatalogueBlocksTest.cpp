@@ -152,11 +152,11 @@ TEST_F (CatalogueBlocksTest, ConstructedState)
     const auto fx = build (*defs.fx_chain, nullptr);
     const auto mod = build (*defs.lfo_chains[0], nullptr);
 
-    EXPECT_EQ (first_of<MidiScaleBlock> (midi)->pitch_class_mask, 4095);
-    EXPECT_FALSE (first_of<MidiScaleBlock> (midi)->active);
+    EXPECT_EQ (first_of<MidiScaleBlock> (midi)->scale.mask, 4095u);
+    EXPECT_FALSE (first_of<MidiScaleBlock> (midi)->scale.on);
     auto* arp = first_of<MidiArpBlock> (midi);
-    EXPECT_EQ (arp->gate, 0.95f);
-    EXPECT_EQ (arp->octave_count, 3);
+    EXPECT_EQ (arp->arp.gate, 0.95f);
+    EXPECT_EQ (arp->arp.octaves, 3);
     EXPECT_EQ (arp->bpm_sync, nullptr);
     EXPECT_EQ (arp->last_shown_tempo, -1.0f);
 
