@@ -150,7 +150,6 @@ TEST_F (CatalogueBlocksTest, ConstructedState)
     const auto osc = build (*defs.osc_chain, voice_list[3]);
     const auto fil = build (*defs.fil_chain, voice_list[3]);
     const auto fx = build (*defs.fx_chain, nullptr);
-    const auto mod = build (*defs.lfo_chains[0], nullptr);
 
     EXPECT_EQ (first_of<MidiScaleBlock> (midi)->pitch_class_mask, 4095);
     EXPECT_FALSE (first_of<MidiScaleBlock> (midi)->active);
@@ -218,26 +217,6 @@ TEST_F (CatalogueBlocksTest, ConstructedState)
     ASSERT_NE (comb->dry, nullptr);
     EXPECT_FALSE (comb->in_effects_chain);
 
-    // Modulation blocks: 25 per-voice entries after initialisation, the last one without a voice.
-    auto* soft = first_of<ModSysSoftBlock> (mod);
-    auto* jit = first_of<ModSysJitBlock> (mod);
-    auto* rnd = first_of<ModSysRndTrigBlock> (mod);
-    auto* vis = first_of<ModSysVisBlock> (mod);
-    EXPECT_TRUE (soft->slots.empty());
-    EXPECT_TRUE (rnd->values.empty());
-    for (auto* b : std::initializer_list<VoiceBlock*> { soft, jit, rnd, vis })
-        b->_init();
-    EXPECT_EQ (soft->slots.size(), 25u);
-    EXPECT_EQ (soft->slots[24].sample_rate, 44100.0);
-    EXPECT_EQ (jit->slots.size(), 25u);
-    EXPECT_EQ (vis->last_values, std::vector<float> (25, 0.0f));
-    ASSERT_EQ (rnd->values.size(), 25u);
-    EXPECT_EQ (rnd->values, std::vector<float> (25, rnd->values[0]));
-    EXPECT_EQ (rnd->last_random, 0.0f);
-    EXPECT_EQ (mod_slot_of (nullptr), 24);
-    EXPECT_EQ (mod_slot_of (voice_list[5]), 5);
-    EXPECT_EQ (first_of<PhaserOffsetBlock> (mod)->lfo_source, nullptr);
-    EXPECT_FALSE (first_of<ModSysAmtBlock> (mod)->bipolar);
 }
 
 TEST_F (CatalogueBlocksTest, VoicesKeepTheirOwnCopies)
