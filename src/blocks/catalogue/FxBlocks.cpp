@@ -195,7 +195,7 @@ void FxDelayBlock::prepare (double rate)
 {
     _prepare_held (holder, rate);
     if (bpm_sync != nullptr)
-        bpm_sync->sample_rate = rate;
+        bpm_sync->set_sample_rate (rate);
 }
 
 void FxDelayBlock::process (StereoBuffer& buffer, int n) noexcept { _process_held (holder, buffer, n); }
