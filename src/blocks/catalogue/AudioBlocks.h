@@ -3,10 +3,18 @@
 #include "blocks/catalogue/CatalogueBlock.h"
 #include "blocks/dsp/AnalogFilterHost.h"
 #include "blocks/dsp/AnalogFilterModels.h"
+#include "blocks/dsp/ChannelEQ.h"
+#include "blocks/dsp/CombFilter.h"
+#include "blocks/dsp/Crusher.h"
+#include "blocks/dsp/MagicEq.h"
+#include "blocks/dsp/ModalBank.h"
 #include "blocks/dsp/MultimodeFilter.h"
 #include "blocks/dsp/Modulators.h"
+#include "blocks/dsp/WaveGenerator.h"
+#include "core/SpinLockedSharedPtr.h"
 #include "engine/FloatBuffer.h"
 #include "engine/ParamSmoother.h"
+#include "fx/Diffuser.h"
 #include "fx/Juno60Chorus.h"
 #include "fx/MultibandCompressor.h"
 #include "fx/OrbModulator.h"
@@ -67,9 +75,14 @@ public:
     void _init() override
     {
         dry = std::make_shared<StereoBuffer> (32);
+        comb_left.lowpass_on = true;
+        comb_right.lowpass_on = true;
+        // Without a note in the effects chain the combs keep a fixed pitch.
         in_effects_chain = block_prefix.startsWith ("fx");
     }
 
+    CombFilter comb_left;
+    CombFilter comb_right;
     std::shared_ptr<StereoBuffer> dry;
     ParamSmoother mix;
     bool in_effects_chain = false;
@@ -82,6 +95,10 @@ class ResoBlock : public CatalogueBlock<BlockType::Reso>
 public:
     using CatalogueBlock::CatalogueBlock;
     float note_frequency = 100.0f;
+    // Current and pending bank per channel; the initialisation builds them from the stored
+    // fingerprints.
+    SpinLockedSharedPtr<ModalBank> bank_left;
+    SpinLockedSharedPtr<ModalBank> bank_right;
     double reso_sample_rate = -1.0;
     StereoBuffer dry { 32 };
 };
@@ -98,6 +115,8 @@ class CrushBlock : public CatalogueBlock<BlockType::Crush>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    Crusher crusher_left;
+    Crusher crusher_right;
 };
 
 class SaturationBlock : public CatalogueBlock<BlockType::Saturation>
@@ -115,6 +134,7 @@ public:
     float note_frequency = -1.0f;
     // The first process hands the chosen waveform to every unison voice.
     bool waveform_sent = false;
+    WaveGenerator generator;
     StereoBuffer generator_output { 32 };
     ParamSmoother mix;
 };
@@ -124,12 +144,20 @@ class DiffusorBlock : public CatalogueBlock<BlockType::Diffusor>
 public:
     using CatalogueBlock::CatalogueBlock;
 
-    void _init() override { diffusion_ms = 50.0f; }
+    // Two stages of at most the diffusion time; the seed fixes how the block diffuses.
+    void _init() override
+    {
+        diffusion_ms = 50.0f;
+        diffuser = std::make_shared<StereoDiffuser> (2, diffusion_ms, 27893172);
+    }
 
+    std::shared_ptr<StereoDiffuser> diffuser;
+    // Made by the first prepare.
     std::shared_ptr<StereoBuffer> dry;
     ParamSmoother fade_in;
     float diffusion_ms = -1.0f;
     std::int32_t warm_up_samples = -1;
+    // Set by reset from the sample count.
     std::int32_t warm_up_countdown = 0;
 };
 
@@ -152,12 +180,15 @@ class EQBlock : public CatalogueBlock<BlockType::EQ>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ChannelEQ eq;
 };
 
 class MagicEqBlock : public CatalogueBlock<BlockType::MagicEq>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    MagicEq eq_left;
+    MagicEq eq_right;
 };
 
 class MultiBandCompressorBlock : public CatalogueBlock<BlockType::MultiBandCompressor>

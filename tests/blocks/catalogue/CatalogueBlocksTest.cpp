@@ -151,11 +151,11 @@ TEST_F (CatalogueBlocksTest, ConstructedState)
     const auto fil = build (*defs.fil_chain, voice_list[3]);
     const auto fx = build (*defs.fx_chain, nullptr);
 
-    EXPECT_EQ (first_of<MidiScaleBlock> (midi)->pitch_class_mask, 4095);
-    EXPECT_FALSE (first_of<MidiScaleBlock> (midi)->active);
+    EXPECT_EQ (first_of<MidiScaleBlock> (midi)->scale.mask, 4095u);
+    EXPECT_FALSE (first_of<MidiScaleBlock> (midi)->scale.on);
     auto* arp = first_of<MidiArpBlock> (midi);
-    EXPECT_EQ (arp->gate, 0.95f);
-    EXPECT_EQ (arp->octave_count, 3);
+    EXPECT_EQ (arp->arp.gate, 0.95f);
+    EXPECT_EQ (arp->arp.octaves, 3);
     EXPECT_EQ (arp->bpm_sync, nullptr);
     EXPECT_EQ (arp->last_shown_tempo, -1.0f);
 
