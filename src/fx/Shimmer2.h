@@ -3,12 +3,16 @@
 #include "blocks/dsp/DcBlocker.h"
 #include "engine/FloatBuffer.h"
 #include "fx/Diffuser.h"
+#include "fx/FeedbackRing.h"
 #include "fx/IFx.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace vexa
 {
 // The shimmer reverb of the effects chain: a pitch-shifted, diffused feedback loop, wet only.
-// Its loop comes with the effects engines: until then the wet signal is the input itself.
+// Its loop (with the convolution smear, the pitch shifter and the delay it runs through) comes with
+// the effects engines: until then the wet signal is the input itself.
 // Threads: as IFx; made on the message thread only while its block is placed.
 class Shimmer2 : public IFx
 {
@@ -29,10 +33,18 @@ public:
     float feedback = 0.3f;
     StereoDiffuser loop_diffuser { 2, 50.0f, 7218371 };
     StereoDiffuser out_diffuser { 2, 65.0f, 9321382 };
+    // Low-pass on the mono loop signal; no coefficients yet.
+    juce::IIRFilter tone;
     // Cut-off of the current tone filter coefficients.
     float last_cutoff = 20000.0f;
     StereoBuffer work { 32 };
+    // The crosswise feedback, 32 samples late.
+    FeedbackRing ring_to_right { 32, 32 };
+    FeedbackRing ring_to_left { 32, 32 };
     DcBlocker dc_left;
     DcBlocker dc_right;
+    // High-passes at the loop input; inactive until prepared.
+    juce::IIRFilter low_cut_right;
+    juce::IIRFilter low_cut_left;
 };
 }

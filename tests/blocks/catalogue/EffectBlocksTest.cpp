@@ -130,8 +130,7 @@ TEST_F (EffectBlocksTest, AnEngineIsPreparedWhenPlacedAtAKnownRate)
     auto engine = looper->engine.get();
     EXPECT_EQ (engine->sample_rate, 44100.0);
     EXPECT_EQ (engine->slot_count, 6);
-    EXPECT_EQ (engine->spread_ms, 1000.0f);
-    EXPECT_EQ (engine->base_ms, 1000.0f);
+    EXPECT_EQ (engine->slots_left.size(), 6u);
 
     auto grains = first_of<FxGrainsBlock> (fx);
     grains->acquire_engine();
