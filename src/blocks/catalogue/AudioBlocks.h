@@ -191,10 +191,13 @@ public:
     MagicEq eq_right;
 };
 
+// From here on each destructor first cuts the block's signal links, so that no signal reaches it
+// while its members go.
 class MultiBandCompressorBlock : public CatalogueBlock<BlockType::MultiBandCompressor>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~MultiBandCompressorBlock() override { unlink_all(); }
     MultibandCompressor compressor;
     StereoBuffer dry { 32 };
 };
@@ -205,12 +208,14 @@ class TransposeBlock : public CatalogueBlock<BlockType::Transpose>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~TransposeBlock() override { unlink_all(); }
 };
 
 class AnalogFilterBlock : public CatalogueBlock<BlockType::AnalogFilter>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~AnalogFilterBlock() override { unlink_all(); }
 
     static constexpr int num_models = 6;
     static constexpr int warmup_samples = 5000;
@@ -255,6 +260,7 @@ class MmFilterBlock : public CatalogueBlock<BlockType::MmFilter>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~MmFilterBlock() override { unlink_all(); }
 
     // Filter mode of each entry of the "Mode" choice.
     static constexpr int mode_of_choice[MultimodeFilter::num_modes] = { 0, 3, 1, 4, 2, 5, 6, 7 };

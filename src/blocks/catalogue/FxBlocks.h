@@ -22,13 +22,15 @@ namespace vexa
 // grains, looper) exist only while the block is placed: acquire_engine makes them (prepared at
 // once when the block's rate is known), release_engine hands them to the release pool. Their
 // process takes its own reference first and leaves the buffer unchanged without an engine.
-// Message thread: construction, _init, prepare, acquire_engine, release_engine; audio thread:
-// process and reset.
+// Each destructor first cuts the block's signal links, so that no signal reaches it while its
+// members go. Message thread: construction, _init, prepare, acquire_engine, release_engine; audio
+// thread: process and reset.
 
 class FxShimmerBlock : public CatalogueBlock<BlockType::FxShimmer>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~FxShimmerBlock() override { unlink_all(); }
 
     void reset() noexcept override;
     void prepare (double rate) override;
@@ -44,6 +46,7 @@ class FxCloudsBlock : public CatalogueBlock<BlockType::FxClouds>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~FxCloudsBlock() override { unlink_all(); }
 
     void reset() noexcept override;
     void prepare (double rate) override;
@@ -59,6 +62,7 @@ class FxReverbBlock : public CatalogueBlock<BlockType::FxReverb>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~FxReverbBlock() override { unlink_all(); }
 
     void reset() noexcept override;
     void prepare (double rate) override;
@@ -73,6 +77,7 @@ class FxGrainsBlock : public CatalogueBlock<BlockType::FxGrains>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~FxGrainsBlock() override { unlink_all(); }
 
     static constexpr int max_grains = 20;
     static constexpr float max_seconds = 10.0f;
@@ -91,6 +96,7 @@ class FxDelayBlock : public CatalogueBlock<BlockType::FxDelay>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~FxDelayBlock() override { unlink_all(); }
 
     static constexpr int max_delay_ms = 5000;
 
@@ -111,6 +117,7 @@ class FxLoophole : public CatalogueBlock<BlockType::FxLoophole>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~FxLoophole() override { unlink_all(); }
 
     static constexpr int loop_slots = 6;
     static constexpr float spread_ms = 1000.0f;
@@ -129,6 +136,7 @@ class FxPhaserBlock : public CatalogueBlock<BlockType::FxPhaser>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~FxPhaserBlock() override { unlink_all(); }
 
     void reset() noexcept override;
     void prepare (double rate) override;
@@ -143,6 +151,7 @@ class FxChorusBlock : public CatalogueBlock<BlockType::FxChorus>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~FxChorusBlock() override { unlink_all(); }
 
     void reset() noexcept override;
     void prepare (double rate) override;

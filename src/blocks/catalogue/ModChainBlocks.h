@@ -17,7 +17,8 @@ class ModSrcCFO;
 // The blocks of the expression and LFO chains. One object serves every voice: per-voice state
 // lives in 25 entries made by _init, entry voice->id or entry 24 for evaluations without a voice.
 // Their value transforms come with the modulation DSP; until then every value passes unchanged.
-// What the editor reads is kept in relaxed atomics.
+// What the editor reads is kept in relaxed atomics. Each destructor first cuts the block's signal
+// links, so that no signal reaches it while its members go.
 // Message thread: construction and _init; audio thread: the modulation hooks.
 constexpr int mod_block_slots = 25;
 
@@ -30,6 +31,7 @@ class PhaserOffsetBlock : public CatalogueBlock<BlockType::PhaserOffset>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~PhaserOffsetBlock() override { unlink_all(); }
     // Only the LFO source has a position to offset; it hands itself over when it is built.
     void attach_mod_source (IModSrc*) override {}
     // Not owning.
@@ -40,6 +42,7 @@ class ModSysAmtBlock : public CatalogueBlock<BlockType::ModSysAmt>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~ModSysAmtBlock() override { unlink_all(); }
     void set_mod_flag (bool is_bipolar) noexcept override { bipolar = is_bipolar; }
     bool bipolar = false;
 };
@@ -48,6 +51,7 @@ class ModSysCurveBlock : public CatalogueBlock<BlockType::ModSysCurve>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~ModSysCurveBlock() override { unlink_all(); }
     void set_mod_flag (bool is_bipolar) noexcept override { bipolar = is_bipolar; }
     bool bipolar = false;
 };
@@ -56,6 +60,7 @@ class ModSysSoftBlock : public CatalogueBlock<BlockType::ModSysSoft>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~ModSysSoftBlock() override { unlink_all(); }
     static constexpr double initial_rate = 44100.0;
 
     void _init() override
@@ -76,6 +81,7 @@ class ModSysJitBlock : public CatalogueBlock<BlockType::ModSysJit>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~ModSysJitBlock() override { unlink_all(); }
     void _init() override { slots.assign (mod_block_slots, JitterSlot {}); }
     void set_mod_flag (bool is_bipolar) noexcept override { bipolar = is_bipolar; }
     std::vector<JitterSlot> slots;
@@ -86,6 +92,7 @@ class ModSysRndTrigBlock : public CatalogueBlock<BlockType::ModSysRndTrig>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~ModSysRndTrigBlock() override { unlink_all(); }
     // 25 copies of one new draw.
     void _init() override
     {
@@ -106,6 +113,7 @@ class ModSysVisBlock : public CatalogueBlock<BlockType::ModSysVis>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~ModSysVisBlock() override { unlink_all(); }
     using Values = std::array<std::atomic<float>, mod_block_slots>;
 
     void _init() override

@@ -1,6 +1,9 @@
 #include "blocks/catalogue/AudioBlocks.h"
 #include "blocks/catalogue/CatalogueRig.h"
 #include "blocks/catalogue/FxBlocks.h"
+#include "engine/BlockChain.h"
+#include "engine/EngineTestKit.h"
+#include "support/TestEnvironment.h"
 #include "processor/PluginParam.h"
 #include "support/RealtimeGuard.h"
 
@@ -268,5 +271,45 @@ TEST_F (EffectBlocksTest, MultibandCompressorAsMade)
             EXPECT_EQ (b->left.size, 32);
         EXPECT_EQ (block->sample_rate, -1.0);
     }
+}
+
+namespace
+{
+// The chain's parameters are registered before the rig publishes host parameters.
+class EffectBlocksInAChain : public test::UserFoldersTest
+{
+protected:
+    struct FilledDefs
+    {
+        FilledDefs() { defs.add_blocks(); }
+        BlockChainDefs defs;
+    } filled;
+    BlockChainDefs& defs = filled.defs;
+    test::EngineRig rig;
+};
+}
+
+// Through the running chain: placing, removing and placing again.
+TEST_F (EffectBlocksInAChain, PlacingAgainBuildsASecondEngine)
+{
+    auto& strip = rig.make_strip ("fx1");
+    auto chain = defs.fx_chain->create_block_chain (strip, nullptr, &rig.model);
+    auto clouds = std::dynamic_pointer_cast<FxCloudsBlock> (chain->find_block ("CloudsFx_1"));
+    ASSERT_NE (clouds, nullptr);
+    EXPECT_TRUE (clouds->holder.is_empty());
+
+    chain->insert_block ("CloudsFx_1", 0);
+    ASSERT_FALSE (clouds->holder.is_empty());
+    std::weak_ptr<IFx> first = clouds->holder.get()->get_engine();
+    chain->remove_block_at (0);
+    EXPECT_TRUE (clouds->holder.is_empty());
+
+    chain->insert_block ("CloudsFx_1", 0);
+    ASSERT_FALSE (clouds->holder.is_empty());
+    EXPECT_NE (clouds->holder.get()->get_engine(), first.lock());
+
+    // The chain's other shimmer and the reverbs are untouched by the clouds' placing.
+    EXPECT_TRUE (std::dynamic_pointer_cast<FxShimmerBlock> (chain->find_block ("ShimmerFx_1"))->holder.is_empty());
+    EXPECT_NE (std::dynamic_pointer_cast<FxReverbBlock> (chain->find_block ("ReverbFx_1"))->holder, nullptr);
 }
 }
