@@ -5,14 +5,18 @@
 #include "fx/Diffuser.h"
 #include "fx/FeedbackRing.h"
 #include "fx/IFx.h"
+#include "fx/PitchShift.h"
+#include "fx/StereoDelay.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
 
 namespace vexa
 {
 // The shimmer reverb of the effects chain: a pitch-shifted, diffused feedback loop, wet only.
-// Its loop (with the convolution smear, the pitch shifter and the delay it runs through) comes with
-// the effects engines: until then the wet signal is the input itself.
+// Its loop and the convolution smear inside it come with the effects engines: until then the wet
+// signal is the input itself.
 // Threads: as IFx; made on the message thread only while its block is placed.
 class Shimmer2 : public IFx
 {
@@ -31,6 +35,8 @@ public:
     float drunk = 0.0f;
     double sample_rate = -1.0;
     float feedback = 0.3f;
+    std::shared_ptr<PitchShift> pitch_shift = std::make_shared<PitchShift>();
+    std::shared_ptr<StereoDelay> delay = std::make_shared<StereoDelay> (1000);
     StereoDiffuser loop_diffuser { 2, 50.0f, 7218371 };
     StereoDiffuser out_diffuser { 2, 65.0f, 9321382 };
     // Low-pass on the mono loop signal; no coefficients yet.

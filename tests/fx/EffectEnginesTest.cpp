@@ -118,6 +118,14 @@ TEST (EffectEngines, MadeUnpreparedAndPassTheSignalOn)
     Shimmer2 shimmer;
     EXPECT_EQ (shimmer.ring_to_left.capacity, 32);
     EXPECT_EQ (shimmer.feedback, 0.3f);
+    EXPECT_EQ (shimmer.delay->max_ms, 1000.0f);
+    EXPECT_EQ (shimmer.delay->out_tap_left.current, -1.0f);
+    // Eight heads spread evenly over the first recording.
+    const auto& heads = shimmer.pitch_shift->heads;
+    ASSERT_EQ (heads.size(), 8u);
+    for (size_t j = 0; j < heads.size(); ++j)
+        EXPECT_EQ (heads[j].position, 0.5f * (float) j);
+    EXPECT_EQ (shimmer.pitch_shift->semitones, -666.0f);
     CloudsReverb clouds;
     EXPECT_EQ (clouds.controller->sample_rate, 44100);
     EXPECT_EQ (clouds.controller->input_left.size(), 8192u);
