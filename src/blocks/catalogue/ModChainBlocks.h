@@ -83,6 +83,11 @@ public:
     using CatalogueBlock::CatalogueBlock;
     ~ModSysJitBlock() override { unlink_all(); }
     void _init() override { slots.assign (mod_block_slots, JitterSlot {}); }
+    void prepare (double rate) override
+    {
+        for (auto& slot : slots)
+            slot.prepare (rate);
+    }
     void set_mod_flag (bool is_bipolar) noexcept override { bipolar = is_bipolar; }
     std::vector<JitterSlot> slots;
     bool bipolar = false;

@@ -33,6 +33,13 @@ struct SoftFollower
 // Sample-and-hold noise.
 struct JitterSlot
 {
+    // The hold period follows the rate; rate 0 holds for ever.
+    void prepare (double rate) noexcept
+    {
+        sample_rate = rate;
+        period = rate_hz != 0.0f ? static_cast<std::int32_t> (rate / rate_hz) : -1;
+    }
+
     double sample_rate = -1.0;
     float rate_hz = 0.0f;
     std::int32_t period = -1;       // samples; -1: never

@@ -65,7 +65,7 @@ TEST_F (ModChainBlocksTest, PerVoiceEntriesAfterInitialisation)
         EXPECT_EQ (mod_slot_of (voice_list[v]), v);
 }
 
-TEST_F (ModChainBlocksTest, SmoothingSlotsFollowThePreparedRate)
+TEST_F (ModChainBlocksTest, SlotsFollowThePreparedRate)
 {
     const auto mod = build (*defs.get_exp_chain (1), nullptr);
     auto* soft = first_of<ModSysSoftBlock> (mod);
@@ -82,6 +82,14 @@ TEST_F (ModChainBlocksTest, SmoothingSlotsFollowThePreparedRate)
     // Times below a microsecond follow at once.
     EXPECT_EQ (soft->slots[3].rise_coef, 0.0f);
     EXPECT_GT (soft->slots[4].rise_coef, 0.0f);
+
+    auto* jit = first_of<ModSysJitBlock> (mod);
+    jit->_init();
+    jit->slots[7].rate_hz = 5.0f;
+    jit->prepare (48000.0);
+    EXPECT_EQ (jit->slots[7].period, 9600);
+    EXPECT_EQ (jit->slots[6].period, -1);
+    EXPECT_EQ (jit->slots[24].sample_rate, 48000.0);
 }
 
 TEST_F (ModChainBlocksTest, FlagsAndSourceAsMade)
