@@ -38,6 +38,7 @@ TEST (AnalogFilterModels, MadeUnpreparedWithTheirOversamplingRatio)
         EXPECT_EQ (row.rate, -1.0);
         EXPECT_EQ (row.slot->get_factor(), row.factor);
         EXPECT_NE (row.slot->get_oversampler(), nullptr);
+        EXPECT_EQ (row.slot->get_rate(), -1.0);
         EXPECT_EQ (row.dc->r, 0.995f);
         EXPECT_EQ (row.dc->x1 + row.dc->y1, 0.0f);
     }
