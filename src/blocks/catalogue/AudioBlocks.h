@@ -1,11 +1,14 @@
 #pragma once
 
 #include "blocks/catalogue/CatalogueBlock.h"
+#include "blocks/dsp/AnalogFilterHost.h"
+#include "blocks/dsp/AnalogFilterModels.h"
 #include "blocks/dsp/ChannelEQ.h"
 #include "blocks/dsp/CombFilter.h"
 #include "blocks/dsp/Crusher.h"
 #include "blocks/dsp/MagicEq.h"
 #include "blocks/dsp/ModalBank.h"
+#include "blocks/dsp/MultimodeFilter.h"
 #include "blocks/dsp/Modulators.h"
 #include "blocks/dsp/WaveGenerator.h"
 #include "core/SpinLockedSharedPtr.h"
@@ -13,6 +16,7 @@
 #include "engine/ParamSmoother.h"
 #include "fx/Diffuser.h"
 #include "fx/Juno60Chorus.h"
+#include "fx/MultibandCompressor.h"
 #include "fx/OrbModulator.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -187,72 +191,100 @@ public:
     MagicEq eq_right;
 };
 
-// One band of the multiband compressor in its made state.
-struct BandCompressor
-{
-    float amount = 0.0f;
-    float attack_ms = 20.0f;
-    float release_ms = 60.0f;
-    float threshold_db = -60.0f;
-    float knee_db = 10.0f;
-    float ratio = 2.0f;
-    bool band_clip = false;
-    double sample_rate = -1.0;
-    float envelope_db = 0.0f;
-    std::int32_t silent_samples = 0;
-};
-
-// The multiband compressor's state as made: bands off, output clip on, 400 Hz and 4 kHz splits.
-struct MultibandCompressor
-{
-    float low_amount = 0.0f;
-    float mid_amount = 0.0f;
-    float high_amount = 0.0f;
-    bool low_band_on = false;
-    bool high_band_on = false;
-    bool output_clip_on = true;
-    float low_crossover_hz = 400.0f;
-    float high_crossover_hz = 4000.0f;
-    BandCompressor low_band;
-    BandCompressor mid_band;
-    BandCompressor high_band;
-    // Low split left and right, then high split left and right; prepare sets crossovers and rate.
-    juce::dsp::LinkwitzRileyFilter<float> splitters[4];
-    StereoBuffer low_band_buffer { 32 };
-    StereoBuffer high_band_buffer { 32 };
-};
-
+// From here on each destructor first cuts the block's signal links, so that no signal reaches it
+// while its members go.
 class MultiBandCompressorBlock : public CatalogueBlock<BlockType::MultiBandCompressor>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~MultiBandCompressorBlock() override { unlink_all(); }
     MultibandCompressor compressor;
     StereoBuffer dry { 32 };
 };
 
-// Its parameters set the voice's pitch; it processes nothing itself.
+// Its parameters set the voice's pitch (read by the oscillator module); it has no state and leaves
+// every buffer as it came.
 class TransposeBlock : public CatalogueBlock<BlockType::Transpose>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~TransposeBlock() override { unlink_all(); }
 };
 
 class AnalogFilterBlock : public CatalogueBlock<BlockType::AnalogFilter>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~AnalogFilterBlock() override { unlink_all(); }
+
+    static constexpr int num_models = 6;
+    static constexpr int warmup_samples = 5000;
+    static constexpr float fade_seconds = 0.02f;
+
+    // Every model of every channel exists from here on, so a type change never allocates.
+    void _init() override
+    {
+        oberheim_left = make_oberheim1_filter();
+        oberheim_right = make_oberheim1_filter();
+        ladder_left = make_valimaki_ladder();
+        ladder_right = make_valimaki_ladder();
+        steiner_left = make_steiner_parker1_filter();
+        steiner_right = make_steiner_parker1_filter();
+        steiner24_left = make_steiner_parker_filter24();
+        steiner24_right = make_steiner_parker_filter24();
+        diode_left = make_diode_filter();
+        diode_right = make_diode_filter();
+        korg_left = make_korg1_filter();
+        korg_right = make_korg1_filter();
+        for (auto* host : { &host_left, &host_right })
+        {
+            host->set_warmup (warmup_samples);
+            host->set_fade_time (fade_seconds);
+        }
+    }
+
+    // Left then right of each model, in the order of the filter-type choice; empty until _init.
+    std::shared_ptr<Oberheim1Filter> oberheim_left, oberheim_right;
+    std::shared_ptr<ValimakiLadder> ladder_left, ladder_right;
+    std::shared_ptr<SteinerParker1Filter> steiner_left, steiner_right;
+    std::shared_ptr<SteinerParkerFilter24> steiner24_left, steiner24_right;
+    std::shared_ptr<DiodeFilter> diode_left, diode_right;
+    std::shared_ptr<Korg1Filter> korg_left, korg_right;
     // Key tracking relates it to 260 Hz; set by note start and pitch changes.
     float note_frequency = -1.0f;
+    AnalogFilterHost host_left;
+    AnalogFilterHost host_right;
 };
 
 class MmFilterBlock : public CatalogueBlock<BlockType::MmFilter>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~MmFilterBlock() override { unlink_all(); }
+
+    // Filter mode of each entry of the "Mode" choice.
+    static constexpr int mode_of_choice[MultimodeFilter::num_modes] = { 0, 3, 1, 4, 2, 5, 6, 7 };
+
+    // Applies the chosen mode to all four filters when it is not the one applied last.
+    void _init() override
+    {
+        const int choice = get_choice (0);
+        if (choice == last_filter_type || ! juce::isPositiveAndBelow (choice, MultimodeFilter::num_modes))
+            return;
+        for (auto* filter : { &first_left, &first_right, &second_left, &second_right })
+            filter->set_mode (mode_of_choice[choice]);
+        last_filter_type = choice;
+    }
+
+    MultimodeFilter first_left;
+    MultimodeFilter first_right;
+    MultimodeFilter second_left;
+    MultimodeFilter second_right;
     double filter_sample_rate = -1.0;
     float note_frequency = -1.0f;
+    // Feeds the second filter in parallel routing.
     StereoBuffer input_copy { 32 };
-    // So that the first initialisation applies the chosen type to all four filters.
+    // -1 so that the first initialisation applies the chosen type, the first type included.
     int last_filter_type = -1;
 };
 }

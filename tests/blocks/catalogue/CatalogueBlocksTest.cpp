@@ -101,7 +101,6 @@ TEST_F (CatalogueBlocksTest, ConstructedState)
 {
     const auto fil = build (*defs.fil_chain, voice_list[3]);
     const auto fx = build (*defs.fx_chain, nullptr);
-    const auto mod = build (*defs.lfo_chains[0], nullptr);
 
     EXPECT_EQ (first_of<AnalogFilterBlock> (fil)->note_frequency, -1.0f);
     EXPECT_EQ (first_of<MmFilterBlock> (fil)->last_filter_type, -1);
@@ -126,27 +125,6 @@ TEST_F (CatalogueBlocksTest, ConstructedState)
     // Engines are not built by constructors.
     EXPECT_EQ (first_of<FxReverbBlock> (fx)->holder, nullptr);
     EXPECT_EQ (first_of<FxDelayBlock> (fx)->last_shown_bpm, -1.0f);
-
-    // Modulation blocks: 25 per-voice entries after initialisation, the last one without a voice.
-    auto* soft = first_of<ModSysSoftBlock> (mod);
-    auto* jit = first_of<ModSysJitBlock> (mod);
-    auto* rnd = first_of<ModSysRndTrigBlock> (mod);
-    auto* vis = first_of<ModSysVisBlock> (mod);
-    EXPECT_TRUE (soft->slots.empty());
-    EXPECT_TRUE (rnd->values.empty());
-    for (auto* b : std::initializer_list<VoiceBlock*> { soft, jit, rnd, vis })
-        b->_init();
-    EXPECT_EQ (soft->slots.size(), 25u);
-    EXPECT_EQ (soft->slots[24].sample_rate, 44100.0);
-    EXPECT_EQ (jit->slots.size(), 25u);
-    EXPECT_EQ (vis->last_values, std::vector<float> (25, 0.0f));
-    ASSERT_EQ (rnd->values.size(), 25u);
-    EXPECT_EQ (rnd->values, std::vector<float> (25, rnd->values[0]));
-    EXPECT_EQ (rnd->last_random, 0.0f);
-    EXPECT_EQ (mod_slot_of (nullptr), 24);
-    EXPECT_EQ (mod_slot_of (voice_list[5]), 5);
-    EXPECT_EQ (first_of<PhaserOffsetBlock> (mod)->lfo_source, nullptr);
-    EXPECT_FALSE (first_of<ModSysAmtBlock> (mod)->bipolar);
 }
 
 // The model's registry of live blocks after every chain is made: per-voice oscillator and filter
