@@ -33,6 +33,7 @@ class FMBlock : public CatalogueBlock<BlockType::FM>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~FMBlock() override { unlink_all(); }
     // Cycles per sample.
     float phase_increment = 0.0f;
     float phase = 0.0f;
@@ -45,6 +46,7 @@ class OrbModBlock : public CatalogueBlock<BlockType::OrbMod>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~OrbModBlock() override { unlink_all(); }
     OrbModulator modulator;
     // Set by the first note start or pitch change.
     float note_frequency = 0.0f;
@@ -54,6 +56,7 @@ class AMBlock : public CatalogueBlock<BlockType::AM>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~AMBlock() override { unlink_all(); }
     AmModulator modulator;
     double oversampled_sample_rate = -1.0;
     float note_frequency = 0.0f;
@@ -63,6 +66,7 @@ class RMBlock : public CatalogueBlock<BlockType::RM>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~RMBlock() override { unlink_all(); }
     RingModulator modulator;
     float note_frequency = 0.0f;
 };
@@ -71,6 +75,7 @@ class CombFilterBlock : public CatalogueBlock<BlockType::CombFilter>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~CombFilterBlock() override { unlink_all(); }
 
     void _init() override
     {
@@ -94,6 +99,7 @@ class ResoBlock : public CatalogueBlock<BlockType::Reso>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~ResoBlock() override { unlink_all(); }
     float note_frequency = 100.0f;
     // Current and pending bank per channel; the initialisation builds them from the stored
     // fingerprints.
@@ -107,6 +113,7 @@ class AsymDriveBlock : public CatalogueBlock<BlockType::AsymDrive>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~AsymDriveBlock() override { unlink_all(); }
     Biquad highpass_left = make_input_highpass (true);
     Biquad highpass_right = make_input_highpass (true);
 };
@@ -115,6 +122,7 @@ class CrushBlock : public CatalogueBlock<BlockType::Crush>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~CrushBlock() override { unlink_all(); }
     Crusher crusher_left;
     Crusher crusher_right;
 };
@@ -123,6 +131,7 @@ class SaturationBlock : public CatalogueBlock<BlockType::Saturation>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~SaturationBlock() override { unlink_all(); }
     StereoBuffer dry { 32 };
     ParamSmoother output_gain;
 };
@@ -131,6 +140,7 @@ class WaveGenBlock : public CatalogueBlock<BlockType::WaveGen>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~WaveGenBlock() override { unlink_all(); }
     float note_frequency = -1.0f;
     // The first process hands the chosen waveform to every unison voice.
     bool waveform_sent = false;
@@ -143,6 +153,7 @@ class DiffusorBlock : public CatalogueBlock<BlockType::Diffusor>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~DiffusorBlock() override { unlink_all(); }
 
     // Two stages of at most the diffusion time; the seed fixes how the block diffuses.
     void _init() override
@@ -165,6 +176,7 @@ class Juno60ChorusBlock : public CatalogueBlock<BlockType::Juno60Chorus>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~Juno60ChorusBlock() override { unlink_all(); }
     Juno60Chorus chorus;
 };
 
@@ -172,6 +184,7 @@ class GainBlock : public CatalogueBlock<BlockType::Gain>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~GainBlock() override { unlink_all(); }
     juce::SmoothedValue<float> gain;
     double gain_sample_rate = -1.0;
 };
@@ -180,6 +193,7 @@ class EQBlock : public CatalogueBlock<BlockType::EQ>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~EQBlock() override { unlink_all(); }
     ChannelEQ eq;
 };
 
@@ -187,6 +201,7 @@ class MagicEqBlock : public CatalogueBlock<BlockType::MagicEq>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~MagicEqBlock() override { unlink_all(); }
     MagicEq eq_left;
     MagicEq eq_right;
 };

@@ -16,6 +16,7 @@ class MidiChordBlock : public CatalogueBlock<BlockType::MidiChord>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~MidiChordBlock() override { unlink_all(); }
     MPChord chord;
 };
 
@@ -23,6 +24,7 @@ class MidiArpBlock : public CatalogueBlock<BlockType::MidiArp>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~MidiArpBlock() override { unlink_all(); }
 
     // Makes the tempo object from "Bpm", "Rate", the "Sync" switch and the host's play head.
     void _init() override;
@@ -40,6 +42,7 @@ class MidiScaleBlock : public CatalogueBlock<BlockType::MidiScale>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~MidiScaleBlock() override { unlink_all(); }
     MPScale scale;
 };
 
@@ -47,6 +50,7 @@ class MidiTransposeBlock : public CatalogueBlock<BlockType::MidiTranspose>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~MidiTransposeBlock() override { unlink_all(); }
     MPTransposer transposer;
 };
 }
