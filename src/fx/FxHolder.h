@@ -59,6 +59,7 @@ public:
     void set_flush_threshold (float threshold) noexcept;
     void update_tail_samples() noexcept;
 
+    const std::shared_ptr<IFx>& get_engine() const noexcept { return engine_; }
     const std::shared_ptr<ConnectionGroup>& get_connections() const noexcept { return connections_; }
     const std::shared_ptr<HolderParams>& get_params() const noexcept { return params_; }
     const std::shared_ptr<StereoBuffer>& get_wet() const noexcept { return wet_; }

@@ -182,7 +182,8 @@ TEST_F (StateSwitchTest, ACleanSwitchEndsClean)
     rig.state->set_dirty (true);
     rig.state->set_plugin_state (state_with_strip (rig, { juce::ValueTree ("NEW") }), "switch sound", {}, false);
     EXPECT_TRUE (test::pump_until ([&] { return ! rig.state->is_dirty(); }, 1000));
-    test::pump_message_loop (600);
+    // Waits for the last settle timer, so none is pending when the test ends.
+    EXPECT_TRUE (test::pump_until ([&] { return rig.log.count_lines_containing ("dirty flag counter after delay reached 0") > 0; }, 5000));
     EXPECT_FALSE (rig.state->is_dirty());
 }
 

@@ -1,10 +1,22 @@
 #pragma once
 
 #include "blocks/catalogue/CatalogueBlock.h"
+#include "blocks/dsp/AnalogFilterHost.h"
+#include "blocks/dsp/AnalogFilterModels.h"
+#include "blocks/dsp/ChannelEQ.h"
+#include "blocks/dsp/CombFilter.h"
+#include "blocks/dsp/Crusher.h"
+#include "blocks/dsp/MagicEq.h"
+#include "blocks/dsp/ModalBank.h"
+#include "blocks/dsp/MultimodeFilter.h"
 #include "blocks/dsp/Modulators.h"
+#include "blocks/dsp/WaveGenerator.h"
+#include "core/SpinLockedSharedPtr.h"
 #include "engine/FloatBuffer.h"
 #include "engine/ParamSmoother.h"
+#include "fx/Diffuser.h"
 #include "fx/Juno60Chorus.h"
+#include "fx/MultibandCompressor.h"
 #include "fx/OrbModulator.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -21,6 +33,7 @@ class FMBlock : public CatalogueBlock<BlockType::FM>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~FMBlock() override { unlink_all(); }
     // Cycles per sample.
     float phase_increment = 0.0f;
     float phase = 0.0f;
@@ -33,6 +46,7 @@ class OrbModBlock : public CatalogueBlock<BlockType::OrbMod>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~OrbModBlock() override { unlink_all(); }
     OrbModulator modulator;
     // Set by the first note start or pitch change.
     float note_frequency = 0.0f;
@@ -42,6 +56,7 @@ class AMBlock : public CatalogueBlock<BlockType::AM>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~AMBlock() override { unlink_all(); }
     AmModulator modulator;
     double oversampled_sample_rate = -1.0;
     float note_frequency = 0.0f;
@@ -51,6 +66,7 @@ class RMBlock : public CatalogueBlock<BlockType::RM>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~RMBlock() override { unlink_all(); }
     RingModulator modulator;
     float note_frequency = 0.0f;
 };
@@ -59,13 +75,19 @@ class CombFilterBlock : public CatalogueBlock<BlockType::CombFilter>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~CombFilterBlock() override { unlink_all(); }
 
     void _init() override
     {
         dry = std::make_shared<StereoBuffer> (32);
+        comb_left.lowpass_on = true;
+        comb_right.lowpass_on = true;
+        // Without a note in the effects chain the combs keep a fixed pitch.
         in_effects_chain = block_prefix.startsWith ("fx");
     }
 
+    CombFilter comb_left;
+    CombFilter comb_right;
     std::shared_ptr<StereoBuffer> dry;
     ParamSmoother mix;
     bool in_effects_chain = false;
@@ -77,7 +99,12 @@ class ResoBlock : public CatalogueBlock<BlockType::Reso>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~ResoBlock() override { unlink_all(); }
     float note_frequency = 100.0f;
+    // Current and pending bank per channel; the initialisation builds them from the stored
+    // fingerprints.
+    SpinLockedSharedPtr<ModalBank> bank_left;
+    SpinLockedSharedPtr<ModalBank> bank_right;
     double reso_sample_rate = -1.0;
     StereoBuffer dry { 32 };
 };
@@ -86,6 +113,7 @@ class AsymDriveBlock : public CatalogueBlock<BlockType::AsymDrive>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~AsymDriveBlock() override { unlink_all(); }
     Biquad highpass_left = make_input_highpass (true);
     Biquad highpass_right = make_input_highpass (true);
 };
@@ -94,12 +122,16 @@ class CrushBlock : public CatalogueBlock<BlockType::Crush>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~CrushBlock() override { unlink_all(); }
+    Crusher crusher_left;
+    Crusher crusher_right;
 };
 
 class SaturationBlock : public CatalogueBlock<BlockType::Saturation>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~SaturationBlock() override { unlink_all(); }
     StereoBuffer dry { 32 };
     ParamSmoother output_gain;
 };
@@ -108,9 +140,11 @@ class WaveGenBlock : public CatalogueBlock<BlockType::WaveGen>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~WaveGenBlock() override { unlink_all(); }
     float note_frequency = -1.0f;
     // The first process hands the chosen waveform to every unison voice.
     bool waveform_sent = false;
+    WaveGenerator generator;
     StereoBuffer generator_output { 32 };
     ParamSmoother mix;
 };
@@ -119,13 +153,22 @@ class DiffusorBlock : public CatalogueBlock<BlockType::Diffusor>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~DiffusorBlock() override { unlink_all(); }
 
-    void _init() override { diffusion_ms = 50.0f; }
+    // Two stages of at most the diffusion time; the seed fixes how the block diffuses.
+    void _init() override
+    {
+        diffusion_ms = 50.0f;
+        diffuser = std::make_shared<StereoDiffuser> (2, diffusion_ms, 27893172);
+    }
 
+    std::shared_ptr<StereoDiffuser> diffuser;
+    // Made by the first prepare.
     std::shared_ptr<StereoBuffer> dry;
     ParamSmoother fade_in;
     float diffusion_ms = -1.0f;
     std::int32_t warm_up_samples = -1;
+    // Set by reset from the sample count.
     std::int32_t warm_up_countdown = 0;
 };
 
@@ -133,6 +176,7 @@ class Juno60ChorusBlock : public CatalogueBlock<BlockType::Juno60Chorus>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~Juno60ChorusBlock() override { unlink_all(); }
     Juno60Chorus chorus;
 };
 
@@ -140,6 +184,7 @@ class GainBlock : public CatalogueBlock<BlockType::Gain>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~GainBlock() override { unlink_all(); }
     juce::SmoothedValue<float> gain;
     double gain_sample_rate = -1.0;
 };
@@ -148,80 +193,113 @@ class EQBlock : public CatalogueBlock<BlockType::EQ>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~EQBlock() override { unlink_all(); }
+    ChannelEQ eq;
 };
 
 class MagicEqBlock : public CatalogueBlock<BlockType::MagicEq>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~MagicEqBlock() override { unlink_all(); }
+    MagicEq eq_left;
+    MagicEq eq_right;
 };
 
-// One band of the multiband compressor in its made state.
-struct BandCompressor
-{
-    float amount = 0.0f;
-    float attack_ms = 20.0f;
-    float release_ms = 60.0f;
-    float threshold_db = -60.0f;
-    float knee_db = 10.0f;
-    float ratio = 2.0f;
-    bool band_clip = false;
-    double sample_rate = -1.0;
-    float envelope_db = 0.0f;
-    std::int32_t silent_samples = 0;
-};
-
-// The multiband compressor's state as made: bands off, output clip on, 400 Hz and 4 kHz splits.
-struct MultibandCompressor
-{
-    float low_amount = 0.0f;
-    float mid_amount = 0.0f;
-    float high_amount = 0.0f;
-    bool low_band_on = false;
-    bool high_band_on = false;
-    bool output_clip_on = true;
-    float low_crossover_hz = 400.0f;
-    float high_crossover_hz = 4000.0f;
-    BandCompressor low_band;
-    BandCompressor mid_band;
-    BandCompressor high_band;
-    // Low split left and right, then high split left and right; prepare sets crossovers and rate.
-    juce::dsp::LinkwitzRileyFilter<float> splitters[4];
-    StereoBuffer low_band_buffer { 32 };
-    StereoBuffer high_band_buffer { 32 };
-};
-
+// From here on each destructor first cuts the block's signal links, so that no signal reaches it
+// while its members go.
 class MultiBandCompressorBlock : public CatalogueBlock<BlockType::MultiBandCompressor>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~MultiBandCompressorBlock() override { unlink_all(); }
     MultibandCompressor compressor;
     StereoBuffer dry { 32 };
 };
 
-// Its parameters set the voice's pitch; it processes nothing itself.
+// Its parameters set the voice's pitch (read by the oscillator module); it has no state and leaves
+// every buffer as it came.
 class TransposeBlock : public CatalogueBlock<BlockType::Transpose>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~TransposeBlock() override { unlink_all(); }
 };
 
 class AnalogFilterBlock : public CatalogueBlock<BlockType::AnalogFilter>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~AnalogFilterBlock() override { unlink_all(); }
+
+    static constexpr int num_models = 6;
+    static constexpr int warmup_samples = 5000;
+    static constexpr float fade_seconds = 0.02f;
+
+    // Every model of every channel exists from here on, so a type change never allocates.
+    void _init() override
+    {
+        oberheim_left = make_oberheim1_filter();
+        oberheim_right = make_oberheim1_filter();
+        ladder_left = make_valimaki_ladder();
+        ladder_right = make_valimaki_ladder();
+        steiner_left = make_steiner_parker1_filter();
+        steiner_right = make_steiner_parker1_filter();
+        steiner24_left = make_steiner_parker_filter24();
+        steiner24_right = make_steiner_parker_filter24();
+        diode_left = make_diode_filter();
+        diode_right = make_diode_filter();
+        korg_left = make_korg1_filter();
+        korg_right = make_korg1_filter();
+        for (auto* host : { &host_left, &host_right })
+        {
+            host->set_warmup (warmup_samples);
+            host->set_fade_time (fade_seconds);
+        }
+    }
+
+    // Left then right of each model, in the order of the filter-type choice; empty until _init.
+    std::shared_ptr<Oberheim1Filter> oberheim_left, oberheim_right;
+    std::shared_ptr<ValimakiLadder> ladder_left, ladder_right;
+    std::shared_ptr<SteinerParker1Filter> steiner_left, steiner_right;
+    std::shared_ptr<SteinerParkerFilter24> steiner24_left, steiner24_right;
+    std::shared_ptr<DiodeFilter> diode_left, diode_right;
+    std::shared_ptr<Korg1Filter> korg_left, korg_right;
     // Key tracking relates it to 260 Hz; set by note start and pitch changes.
     float note_frequency = -1.0f;
+    AnalogFilterHost host_left;
+    AnalogFilterHost host_right;
 };
 
 class MmFilterBlock : public CatalogueBlock<BlockType::MmFilter>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~MmFilterBlock() override { unlink_all(); }
+
+    // Filter mode of each entry of the "Mode" choice.
+    static constexpr int mode_of_choice[MultimodeFilter::num_modes] = { 0, 3, 1, 4, 2, 5, 6, 7 };
+
+    // Applies the chosen mode to all four filters when it is not the one applied last.
+    void _init() override
+    {
+        const int choice = get_choice (0);
+        if (choice == last_filter_type || ! juce::isPositiveAndBelow (choice, MultimodeFilter::num_modes))
+            return;
+        for (auto* filter : { &first_left, &first_right, &second_left, &second_right })
+            filter->set_mode (mode_of_choice[choice]);
+        last_filter_type = choice;
+    }
+
+    MultimodeFilter first_left;
+    MultimodeFilter first_right;
+    MultimodeFilter second_left;
+    MultimodeFilter second_right;
     double filter_sample_rate = -1.0;
     float note_frequency = -1.0f;
+    // Feeds the second filter in parallel routing.
     StereoBuffer input_copy { 32 };
-    // So that the first initialisation applies the chosen type to all four filters.
+    // -1 so that the first initialisation applies the chosen type, the first type included.
     int last_filter_type = -1;
 };
 }

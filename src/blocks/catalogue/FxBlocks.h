@@ -1,37 +1,75 @@
 #pragma once
 
 #include "blocks/catalogue/CatalogueBlock.h"
+#include "fx/BpmSync.h"
+#include "fx/Chorus.h"
+#include "fx/CloudsReverb.h"
+#include "fx/EngineSlot.h"
+#include "fx/FxHolder.h"
+#include "fx/GrainFx.h"
+#include "fx/MicroLooper.h"
+#include "fx/Phaser.h"
+#include "fx/Shimmer2.h"
+#include "fx/SimpleReverb.h"
+#include "fx/StereoDelay2.h"
 
 #include <memory>
 
 namespace vexa
 {
-class BpmSync;
-class FxHolder;
-
-// The effect blocks of the effects chain. Their engines come with the effects engines: until
-// then no engine is made and each of them leaves its buffer unchanged. Message thread:
-// construction, initialisation and engine acquisition.
+// The effect blocks of the effects chain. The light engines (reverb, chorus, phaser, delay) are
+// made by _init and live as long as their block, placed or not. The heavy ones (shimmer, clouds,
+// grains, looper) exist only while the block is placed: acquire_engine makes them (prepared at
+// once when the block's rate is known), release_engine hands them to the release pool. Their
+// process takes its own reference first and leaves the buffer unchanged without an engine.
+// Each destructor first cuts the block's signal links, so that no signal reaches it while its
+// members go. Message thread: construction, _init, prepare, acquire_engine, release_engine; audio
+// thread: process and reset.
 
 class FxShimmerBlock : public CatalogueBlock<BlockType::FxShimmer>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
-    // Only while placed: acquire_engine sets, release_engine empties.
-    std::shared_ptr<FxHolder> holder;
+    ~FxShimmerBlock() override { unlink_all(); }
+
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void acquire_engine() override;
+    void release_engine() override;
+
+    EngineSlot<FxHolder> holder;
+    EngineSlot<Shimmer2> engine;
 };
 
 class FxCloudsBlock : public CatalogueBlock<BlockType::FxClouds>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
-    std::shared_ptr<FxHolder> holder;
+    ~FxCloudsBlock() override { unlink_all(); }
+
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void acquire_engine() override;
+    void release_engine() override;
+
+    // The engine is reached through the holder only.
+    EngineSlot<FxHolder> holder;
 };
 
 class FxReverbBlock : public CatalogueBlock<BlockType::FxReverb>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~FxReverbBlock() override { unlink_all(); }
+
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void _init() override;
+
+    // Around a SimpleReverb.
     std::shared_ptr<FxHolder> holder;
 };
 
@@ -39,13 +77,35 @@ class FxGrainsBlock : public CatalogueBlock<BlockType::FxGrains>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
-    std::shared_ptr<FxHolder> holder;
+    ~FxGrainsBlock() override { unlink_all(); }
+
+    static constexpr int max_grains = 20;
+    static constexpr float max_seconds = 10.0f;
+
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void acquire_engine() override;
+    void release_engine() override;
+
+    EngineSlot<FxHolder> holder;
+    EngineSlot<GrainFx> engine;
 };
 
 class FxDelayBlock : public CatalogueBlock<BlockType::FxDelay>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~FxDelayBlock() override { unlink_all(); }
+
+    static constexpr int max_delay_ms = 5000;
+
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void _init() override;
+
+    std::shared_ptr<StereoDelay2> engine;
     std::shared_ptr<FxHolder> holder;
     std::shared_ptr<BpmSync> bpm_sync;
     // Label caches of the editor; nothing shown yet.
@@ -57,12 +117,33 @@ class FxLoophole : public CatalogueBlock<BlockType::FxLoophole>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~FxLoophole() override { unlink_all(); }
+
+    static constexpr int loop_slots = 6;
+    static constexpr float spread_ms = 1000.0f;
+    static constexpr float base_ms = 1000.0f;
+
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void acquire_engine() override;
+    void release_engine() override;
+
+    // Driven directly, without a holder.
+    EngineSlot<MicroLooper> engine;
 };
 
 class FxPhaserBlock : public CatalogueBlock<BlockType::FxPhaser>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~FxPhaserBlock() override { unlink_all(); }
+
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void _init() override;
+
+    // Around a Phaser.
     std::shared_ptr<FxHolder> holder;
 };
 
@@ -70,6 +151,14 @@ class FxChorusBlock : public CatalogueBlock<BlockType::FxChorus>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~FxChorusBlock() override { unlink_all(); }
+
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void _init() override;
+
+    // Around a Chorus.
     std::shared_ptr<FxHolder> holder;
 };
 }

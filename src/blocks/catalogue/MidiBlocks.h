@@ -1,6 +1,8 @@
 #pragma once
 
 #include "blocks/catalogue/CatalogueBlock.h"
+#include "blocks/dsp/ArpPlayer.h"
+#include "blocks/dsp/NoteTransformer.h"
 
 #include <memory>
 
@@ -14,21 +16,20 @@ class MidiChordBlock : public CatalogueBlock<BlockType::MidiChord>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
-    bool active = false;
-    int intervals[6] {};
+    ~MidiChordBlock() override { unlink_all(); }
+    MPChord chord;
 };
 
 class MidiArpBlock : public CatalogueBlock<BlockType::MidiArp>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
-    // Note length as a fraction of a step.
-    float gate = 0.95f;
-    int octave_count = 3;
-    bool restart_on_note = false;
-    double pattern_position = 0.0;
-    int pattern_index = 0;
-    // Made by the arpeggiator's initialisation from "BPM", "Rate" and "Sync".
+    ~MidiArpBlock() override { unlink_all(); }
+
+    // Makes the tempo object from "Bpm", "Rate", the "Sync" switch and the host's play head.
+    void _init() override;
+
+    ClassicArp arp;
     std::shared_ptr<BpmSync> bpm_sync;
     bool transport_was_playing = false;
     // Nothing shown yet.
@@ -41,17 +42,15 @@ class MidiScaleBlock : public CatalogueBlock<BlockType::MidiScale>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
-    bool active = false;
-    // Bit 0 for C up to bit 11 for B: all twelve allowed.
-    int pitch_class_mask = 4095;
+    ~MidiScaleBlock() override { unlink_all(); }
+    MPScale scale;
 };
 
 class MidiTransposeBlock : public CatalogueBlock<BlockType::MidiTranspose>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
-    // Semitones plus twelve times octaves.
-    int shift = 0;
-    bool active = false;
+    ~MidiTransposeBlock() override { unlink_all(); }
+    MPTransposer transposer;
 };
 }

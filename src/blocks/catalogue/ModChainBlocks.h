@@ -1,17 +1,24 @@
 #pragma once
 
 #include "blocks/catalogue/CatalogueBlock.h"
+#include "blocks/dsp/ModChainSlots.h"
 #include "engine/Voice.h"
 
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vexa
 {
-class IModSrc;
+class ModSrcCFO;
 
 // The blocks of the expression and LFO chains. One object serves every voice: per-voice state
-// lives in 25 entries, entry voice->id or entry 24 for evaluations without a voice. Their value
-// transforms come with the modulation DSP; until then every value passes unchanged.
+// lives in 25 entries made by _init, entry voice->id or entry 24 for evaluations without a voice.
+// Their value transforms come with the modulation DSP; until then every value passes unchanged.
+// What the editor reads is kept in relaxed atomics. Each destructor first cuts the block's signal
+// links, so that no signal reaches it while its members go.
 // Message thread: construction and _init; audio thread: the modulation hooks.
 constexpr int mod_block_slots = 25;
 
@@ -24,15 +31,18 @@ class PhaserOffsetBlock : public CatalogueBlock<BlockType::PhaserOffset>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
-    // Not owning: the LFO source of the chain, attached when the source is built.
-    IModSrc* lfo_source = nullptr;
-    void attach_mod_source (IModSrc* source) override { lfo_source = source; }
+    ~PhaserOffsetBlock() override { unlink_all(); }
+    // Only the LFO source has a position to offset; it hands itself over when it is built.
+    void attach_mod_source (IModSrc*) override {}
+    // Not owning.
+    ModSrcCFO* lfo_source = nullptr;
 };
 
 class ModSysAmtBlock : public CatalogueBlock<BlockType::ModSysAmt>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~ModSysAmtBlock() override { unlink_all(); }
     void set_mod_flag (bool is_bipolar) noexcept override { bipolar = is_bipolar; }
     bool bipolar = false;
 };
@@ -41,6 +51,7 @@ class ModSysCurveBlock : public CatalogueBlock<BlockType::ModSysCurve>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
+    ~ModSysCurveBlock() override { unlink_all(); }
     void set_mod_flag (bool is_bipolar) noexcept override { bipolar = is_bipolar; }
     bool bipolar = false;
 };
@@ -49,27 +60,36 @@ class ModSysSoftBlock : public CatalogueBlock<BlockType::ModSysSoft>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
-    struct Slot
+    ~ModSysSoftBlock() override { unlink_all(); }
+    static constexpr double initial_rate = 44100.0;
+
+    void _init() override
     {
-        float value = 0.0f;
-        double sample_rate = -1.0;
-    };
-    void _init() override { slots.assign (mod_block_slots, Slot { 0.0f, 44100.0 }); }
-    std::vector<Slot> slots;
+        slots.assign (mod_block_slots, SoftFollower {});
+        prepare (initial_rate);
+    }
+    void prepare (double rate) override
+    {
+        for (auto& slot : slots)
+            slot.prepare (rate);
+    }
+
+    std::vector<SoftFollower> slots;
 };
 
 class ModSysJitBlock : public CatalogueBlock<BlockType::ModSysJit>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
-    struct Slot
+    ~ModSysJitBlock() override { unlink_all(); }
+    void _init() override { slots.assign (mod_block_slots, JitterSlot {}); }
+    void prepare (double rate) override
     {
-        float value = 0.0f;
-        float phase = 0.0f;
-    };
-    void _init() override { slots.assign (mod_block_slots, Slot {}); }
+        for (auto& slot : slots)
+            slot.prepare (rate);
+    }
     void set_mod_flag (bool is_bipolar) noexcept override { bipolar = is_bipolar; }
-    std::vector<Slot> slots;
+    std::vector<JitterSlot> slots;
     bool bipolar = false;
 };
 
@@ -77,25 +97,41 @@ class ModSysRndTrigBlock : public CatalogueBlock<BlockType::ModSysRndTrig>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
-    // 25 copies of one new random value.
+    ~ModSysRndTrigBlock() override { unlink_all(); }
+    // 25 copies of one new draw.
     void _init() override
     {
-        values.assign (mod_block_slots, juce::Random::getSystemRandom().nextFloat());
+        values.clearQuick();
+        values.insertMultiple (0, juce::Random::getSystemRandom().nextFloat(), mod_block_slots);
+        indicator_counter.store (0, std::memory_order_relaxed);
     }
     void set_mod_flag (bool is_bipolar) noexcept override { bipolar = is_bipolar; }
-    std::vector<float> values;
+    juce::Array<float> values;
     bool bipolar = false;
+    // The value of evaluations without a voice.
     float last_random = 0.0f;
-    int indicator_counter = 0;
+    // 0 idle; a new draw restarts the editor's short lighting of its indicator.
+    std::atomic<std::int32_t> indicator_counter { 0 };
 };
 
 class ModSysVisBlock : public CatalogueBlock<BlockType::ModSysVis>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
-    void _init() override { last_values.assign (mod_block_slots, 0.0f); }
-    void set_mod_flag (bool is_bipolar) noexcept override { bipolar = is_bipolar; }
-    std::vector<float> last_values;
-    bool bipolar = false;
+    ~ModSysVisBlock() override { unlink_all(); }
+    using Values = std::array<std::atomic<float>, mod_block_slots>;
+
+    void _init() override
+    {
+        auto fresh = std::make_unique<Values>();
+        for (auto& v : *fresh)
+            v.store (0.0f, std::memory_order_relaxed);
+        values = std::move (fresh);
+    }
+    void set_mod_flag (bool is_bipolar) noexcept override { bipolar.store (is_bipolar, std::memory_order_relaxed); }
+
+    // The last value of each voice slot, read by the editor; empty until _init.
+    std::unique_ptr<Values> values;
+    std::atomic<bool> bipolar { false };
 };
 }

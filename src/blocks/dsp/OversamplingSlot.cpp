@@ -9,7 +9,7 @@ void OversamplingSlot::set_factor (int f)
         return;
 
     factor_ = f;
-    rate_ = static_cast<double> (1 << f) * base_rate_;
+    rate_ = _oversampled_rate();
 
     if (f == 0)
     {
@@ -28,7 +28,13 @@ void OversamplingSlot::set_factor (int f)
 void OversamplingSlot::set_base_rate (double sr) noexcept
 {
     base_rate_ = sr;
-    rate_ = static_cast<double> (1 << factor_) * sr;
+    rate_ = _oversampled_rate();
+}
+
+double OversamplingSlot::_oversampled_rate() const noexcept
+{
+    // An unset base rate stays unset rather than becoming a negative multiple of -1.
+    return base_rate_ > 0.0 ? static_cast<double> (1 << factor_) * base_rate_ : -1.0;
 }
 
 OversampledBlock OversamplingSlot::process_up (float* in, int n) noexcept

@@ -37,6 +37,8 @@ public:
     const juce::dsp::Oversampling<float>* get_oversampler() const noexcept { return oversampler_.get(); }
 
 private:
+    double _oversampled_rate() const noexcept;
+
     int factor_ = 0;
     double base_rate_ = -1.0;
     double rate_ = -1.0;

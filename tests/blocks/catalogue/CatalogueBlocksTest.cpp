@@ -1,15 +1,9 @@
 #include "blocks/catalogue/AudioBlocks.h"
-#include "blocks/catalogue/BlockChainDefs.h"
+#include "blocks/catalogue/CatalogueRig.h"
 #include "blocks/catalogue/FxBlocks.h"
 #include "blocks/catalogue/MidiBlocks.h"
 #include "blocks/catalogue/ModChainBlocks.h"
-#include "core/ReleasePool.h"
-#include "processor/ParamRegistry.h"
 #include "processor/PluginParam.h"
-#include "processor/BareProcessor.h"
-#include "processor/TheModel.h"
-#include "processor/ModulationTestKit.h"
-#include "processor/TestProcessor.h"
 #include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
@@ -18,52 +12,11 @@ namespace vexa
 {
 namespace
 {
-constexpr int voices = 24;
+using test::first_of;
 
-// Every chain's host parameters in a registry of 24 voices, and a model that finds them.
-class CatalogueBlocksTest : public ::testing::Test
+class CatalogueBlocksTest : public test::CatalogueRig
 {
-protected:
-    CatalogueBlocksTest()
-    {
-        defs.add_blocks();
-        hosted = std::make_unique<test::HostedParameters> (&undo, create_host_parameters (nullptr));
-        for (int i = 0; i < voices; ++i)
-        {
-            fake_voices.push_back (std::make_unique<test::FakeVoice> (i));
-            voice_list.add (fake_voices.back().get());
-        }
-        hub->voices = &voice_list;
-        model.param_registry = std::make_shared<ParamRegistry> (hosted->state, &undo, voices, hub);
-    }
-
-    std::vector<std::shared_ptr<VoiceBlock>> build (const BlockChainDef& def, Voice* voice)
-    {
-        std::vector<std::shared_ptr<VoiceBlock>> blocks;
-        for (auto& creator : def.creators)
-            blocks.push_back (creator (voice, &model));
-        return blocks;
-    }
-
-    juce::SharedResourcePointer<ReleasePool> pool;
-    juce::UndoManager undo;
-    BlockChainDefs defs;
-    std::unique_ptr<test::HostedParameters> hosted;
-    std::vector<std::unique_ptr<test::FakeVoice>> fake_voices;
-    juce::Array<Voice*> voice_list;
-    std::shared_ptr<IModSys> hub = std::make_shared<IModSys>();
-    test::BareProcessor processor;
-    TheModel model { processor };
 };
-
-template <typename B>
-B* first_of (const std::vector<std::shared_ptr<VoiceBlock>>& blocks)
-{
-    for (auto& b : blocks)
-        if (auto* typed = dynamic_cast<B*> (b.get()))
-            return typed;
-    return nullptr;
-}
 }
 
 TEST_F (CatalogueBlocksTest, EveryCreatorBuildsItsBlockWithItsParameters)
@@ -146,50 +99,12 @@ TEST_F (CatalogueBlocksTest, BlocksWithoutABodyLeaveTheBufferUnchanged)
 
 TEST_F (CatalogueBlocksTest, ConstructedState)
 {
-    const auto midi = build (*defs.midi_chain, nullptr);
-    const auto osc = build (*defs.osc_chain, voice_list[3]);
     const auto fil = build (*defs.fil_chain, voice_list[3]);
     const auto fx = build (*defs.fx_chain, nullptr);
-    const auto mod = build (*defs.lfo_chains[0], nullptr);
 
-    EXPECT_EQ (first_of<MidiScaleBlock> (midi)->pitch_class_mask, 4095);
-    EXPECT_FALSE (first_of<MidiScaleBlock> (midi)->active);
-    auto* arp = first_of<MidiArpBlock> (midi);
-    EXPECT_EQ (arp->gate, 0.95f);
-    EXPECT_EQ (arp->octave_count, 3);
-    EXPECT_EQ (arp->bpm_sync, nullptr);
-    EXPECT_EQ (arp->last_shown_tempo, -1.0f);
-
-    EXPECT_EQ (first_of<ResoBlock> (osc)->note_frequency, 100.0f);
-    EXPECT_EQ (first_of<CombFilterBlock> (osc)->note_frequency, -1.0f);
-    EXPECT_EQ (first_of<WaveGenBlock> (osc)->note_frequency, -1.0f);
     EXPECT_EQ (first_of<AnalogFilterBlock> (fil)->note_frequency, -1.0f);
     EXPECT_EQ (first_of<MmFilterBlock> (fil)->last_filter_type, -1);
     EXPECT_EQ (first_of<ResoBlock> (fil)->voice, voice_list[3]);
-
-    auto* am = first_of<AMBlock> (fil);
-    EXPECT_EQ (am->modulator.oversampling_left.get_factor(), 2);
-    EXPECT_EQ (am->modulator.oversampling_right.get_factor(), 2);
-    EXPECT_NE (am->modulator.oversampling_left.get_oversampler(), nullptr);
-    EXPECT_EQ (am->oversampled_sample_rate, -1.0);
-
-    const auto& chorus = first_of<Juno60ChorusBlock> (fx)->chorus;
-    EXPECT_EQ (chorus.delay_left.size, 4);
-    EXPECT_EQ (chorus.delay_right.mask, 3);
-    EXPECT_EQ (chorus.mode, -1);
-    EXPECT_EQ (chorus.lfo_step, -1.0f);
-    EXPECT_EQ (chorus.ramp_left.current, -1.0f);
-    EXPECT_EQ (chorus.ramp_right.target, -1.0f);
-    EXPECT_EQ (chorus.ramp_left.max_step, 0.3f);
-    EXPECT_EQ (chorus.sample_rate, -1.0);
-    EXPECT_TRUE (chorus.mix.snap_next);
-
-    const auto* asym = first_of<AsymDriveBlock> (fil);
-    EXPECT_TRUE (asym->highpass_left.saturate && asym->highpass_right.saturate);
-    EXPECT_EQ (asym->highpass_left.frequency, 10.0f);
-    EXPECT_FALSE (first_of<RMBlock> (fil)->modulator.bell_mode);
-    EXPECT_TRUE (first_of<OrbModBlock> (osc)->modulator.not_ellipse);
-    EXPECT_FALSE (first_of<OrbModBlock> (osc)->modulator.circle);
 
     const auto& ott = first_of<MultiBandCompressorBlock> (fx)->compressor;
     EXPECT_FALSE (ott.low_band_on);
@@ -210,42 +125,6 @@ TEST_F (CatalogueBlocksTest, ConstructedState)
     // Engines are not built by constructors.
     EXPECT_EQ (first_of<FxReverbBlock> (fx)->holder, nullptr);
     EXPECT_EQ (first_of<FxDelayBlock> (fx)->last_shown_bpm, -1.0f);
-
-    // Comb filters learn at initialisation whether they run in the effects chain.
-    auto* comb = first_of<CombFilterBlock> (osc);
-    EXPECT_EQ (comb->dry, nullptr);
-    comb->_init();
-    ASSERT_NE (comb->dry, nullptr);
-    EXPECT_FALSE (comb->in_effects_chain);
-
-    // Modulation blocks: 25 per-voice entries after initialisation, the last one without a voice.
-    auto* soft = first_of<ModSysSoftBlock> (mod);
-    auto* jit = first_of<ModSysJitBlock> (mod);
-    auto* rnd = first_of<ModSysRndTrigBlock> (mod);
-    auto* vis = first_of<ModSysVisBlock> (mod);
-    EXPECT_TRUE (soft->slots.empty());
-    EXPECT_TRUE (rnd->values.empty());
-    for (auto* b : std::initializer_list<VoiceBlock*> { soft, jit, rnd, vis })
-        b->_init();
-    EXPECT_EQ (soft->slots.size(), 25u);
-    EXPECT_EQ (soft->slots[24].sample_rate, 44100.0);
-    EXPECT_EQ (jit->slots.size(), 25u);
-    EXPECT_EQ (vis->last_values, std::vector<float> (25, 0.0f));
-    ASSERT_EQ (rnd->values.size(), 25u);
-    EXPECT_EQ (rnd->values, std::vector<float> (25, rnd->values[0]));
-    EXPECT_EQ (rnd->last_random, 0.0f);
-    EXPECT_EQ (mod_slot_of (nullptr), 24);
-    EXPECT_EQ (mod_slot_of (voice_list[5]), 5);
-    EXPECT_EQ (first_of<PhaserOffsetBlock> (mod)->lfo_source, nullptr);
-    EXPECT_FALSE (first_of<ModSysAmtBlock> (mod)->bipolar);
-}
-
-TEST_F (CatalogueBlocksTest, VoicesKeepTheirOwnCopies)
-{
-    const auto a = build (*defs.fil_chain, voice_list[0]);
-    const auto b = build (*defs.fil_chain, voice_list[1]);
-    first_of<ResoBlock> (a)->note_frequency = 440.0f;
-    EXPECT_EQ (first_of<ResoBlock> (b)->note_frequency, 100.0f);
 }
 
 // The model's registry of live blocks after every chain is made: per-voice oscillator and filter

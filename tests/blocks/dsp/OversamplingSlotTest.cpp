@@ -17,6 +17,9 @@ TEST (OversamplingSlot, FactorIsClampedAndOnlyAChangeRebuildsTheOversampler)
     };
     OversamplingSlot slot;
     EXPECT_EQ (slot.get_rate(), -1.0);
+    // A factor chosen before the base rate leaves the rate unset.
+    slot.set_factor (2);
+    EXPECT_EQ (slot.get_rate(), -1.0);
     slot.set_base_rate (48000.0);
     for (const auto& c : cases)
     {

@@ -1,0 +1,9 @@
+#include "blocks/dsp/MagicEq.h"
+
+namespace vexa
+{
+MagicEq::MagicEq()
+{
+    cached_amounts.fill (-1.0f);
+}
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "blocks/dsp/DcBlocker.h"
+#include "engine/FloatBuffer.h"
+#include "fx/Diffuser.h"
+#include "fx/FeedbackRing.h"
+#include "fx/IFx.h"
+#include "fx/PitchShift.h"
+#include "fx/StereoDelay.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+
+namespace vexa
+{
+// The shimmer reverb of the effects chain: a pitch-shifted, diffused feedback loop, wet only.
+// Its loop and the convolution smear inside it come with the effects engines: until then the wet
+// signal is the input itself.
+// Threads: as IFx; made on the message thread only while its block is placed.
+class Shimmer2 : public IFx
+{
+public:
+    void process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept override
+    {
+        out.left.copy_from (in.left, n);
+        out.right.copy_from (in.right, n);
+    }
+    void prepare (double new_rate) override { sample_rate = new_rate; }
+    void reset() noexcept override {}
+
+    float size = 0.5f;
+    float cutoff = 10000.0f;    // Hz
+    float shift = 0.0f;         // semitones
+    float drunk = 0.0f;
+    double sample_rate = -1.0;
+    float feedback = 0.3f;
+    std::shared_ptr<PitchShift> pitch_shift = std::make_shared<PitchShift>();
+    std::shared_ptr<StereoDelay> delay = std::make_shared<StereoDelay> (1000);
+    StereoDiffuser loop_diffuser { 2, 50.0f, 7218371 };
+    StereoDiffuser out_diffuser { 2, 65.0f, 9321382 };
+    // Low-pass on the mono loop signal; no coefficients yet.
+    juce::IIRFilter tone;
+    // Cut-off of the current tone filter coefficients.
+    float last_cutoff = 20000.0f;
+    StereoBuffer work { 32 };
+    // The crosswise feedback, 32 samples late.
+    FeedbackRing ring_to_right { 32, 32 };
+    FeedbackRing ring_to_left { 32, 32 };
+    DcBlocker dc_left;
+    DcBlocker dc_right;
+    // High-passes at the loop input; inactive until prepared.
+    juce::IIRFilter low_cut_right;
+    juce::IIRFilter low_cut_left;
+};
+}

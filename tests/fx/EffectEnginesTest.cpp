@@ -1,0 +1,160 @@
+#include "fx/Chorus.h"
+#include "fx/CloudsReverb.h"
+#include "fx/EngineSlot.h"
+#include "fx/GrainFx.h"
+#include "fx/MicroLooper.h"
+#include "fx/Phaser.h"
+#include "fx/Shimmer2.h"
+#include "fx/SimpleReverb.h"
+#include "fx/StereoDelay2.h"
+#include "support/RealtimeGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vexa
+{
+// Every chorus gets the same 20 lines: centre delays and rates from one seeded sequence, drawn
+// alternately, even lines to the left.
+TEST (Chorus, LinesFromTheSeededSequence)
+{
+    Chorus a;
+    Chorus b;
+    struct Row
+    {
+        int line;
+        float base_ms;
+        float rate_hz;
+        float pan;
+    };
+    for (const auto& row : { Row { 0, 3.81f, 3.75f, 1.0f }, Row { 1, 3.90f, 9.79f, 0.0f }, Row { 19, 0.35f, 7.59f, 0.0f } })
+    {
+        const auto& line = *a.lines[(size_t) row.line];
+        EXPECT_NEAR (line.base_ms, row.base_ms, 0.005f) << row.line;
+        EXPECT_NEAR (a.line_rates[(size_t) row.line], row.rate_hz, 0.005f) << row.line;
+        EXPECT_EQ (a.line_pans[(size_t) row.line], row.pan);
+    }
+    for (size_t j = 0; j < Chorus::num_lines; ++j)
+    {
+        const auto& line = *a.lines[j];
+        EXPECT_EQ (line.base_ms, b.lines[j]->base_ms);
+        EXPECT_EQ (a.line_rates[j], b.line_rates[j]);
+        EXPECT_GE (line.base_ms, 0.2f);
+        EXPECT_LT (line.base_ms, 5.2f);
+        EXPECT_EQ (line.ring.size, 4);
+        EXPECT_EQ (line.depth, 1.0f);
+        EXPECT_EQ (line.samples_per_ms, -1.0f);
+        EXPECT_EQ (line.lfo.frequency_hz, 20.0f);
+        EXPECT_EQ (line.lfo.sample_rate, -1.0);
+        EXPECT_EQ (line.lfo.table, a.sine_table);
+        EXPECT_EQ (a.line_gains[j].getCurrentValue(), 0.0f);
+    }
+    EXPECT_NEAR ((*a.sine_table) (0.25f), 1.0f, 1e-3f);
+    EXPECT_EQ (a.sample_rate, -1.0);
+}
+
+// Slot j's longest loop: the j-th draw of the seeded length sequence times the spread, plus
+// twice the larger of 1.95 x base and 500 ms.
+TEST (MicroLooper, SlotsFromTheSeededSequence)
+{
+    MicroLooper looper (6, 1000.0f, 1000.0f);
+    const float expected[] = { 4693.8f, 4162.5f, 4117.2f, 4632.6f, 4754.0f, 4358.0f };
+    ASSERT_EQ (looper.slots_left.size(), 6u);
+    ASSERT_EQ (looper.slots_right.size(), 6u);
+    for (size_t j = 0; j < 6; ++j)
+    {
+        EXPECT_NEAR (looper.slots_left[j].max_length_ms, expected[j], 0.1f) << j;
+        EXPECT_EQ (looper.slots_right[j].max_length_ms, looper.slots_left[j].max_length_ms);
+        EXPECT_EQ (looper.slots_left[j].ring.size, 4);
+        EXPECT_EQ (looper.slots_left[j].decay, 0.9f);
+        EXPECT_EQ (looper.slots_left[j].envelope.window_samples, -1);
+    }
+    // A small base still leaves a second of headroom.
+    MicroLooper small (2, 0.0f, 10.0f);
+    EXPECT_EQ (small.slots_left[1].max_length_ms, 1000.0f);
+    EXPECT_EQ (looper.hp_left.cutoff_hz, 10.0f);
+    EXPECT_EQ (looper.last_gap_ms, -1.0f);
+    EXPECT_EQ (looper.sample_rate, -1.0);
+}
+
+// Until their processing lands, the engines hand the input on as their wet signal, on the audio
+// thread without allocating.
+TEST (EffectEngines, MadeUnpreparedAndPassTheSignalOn)
+{
+    std::vector<std::pair<const char*, std::shared_ptr<IFx>>> engines {
+        { "reverb", std::make_shared<SimpleReverb>() }, { "chorus", std::make_shared<Chorus>() },
+        { "phaser", std::make_shared<Phaser>() },       { "delay", std::make_shared<StereoDelay2> (5000) },
+        { "clouds", std::make_shared<CloudsReverb>() }, { "grains", std::make_shared<GrainFx> (20, 10.0f) },
+        { "shimmer", std::make_shared<Shimmer2>() },
+    };
+    StereoBuffer in (32), out (32);
+    for (int i = 0; i < 32; ++i)
+    {
+        in.left.data[i] = (float) i * 0.01f;
+        in.right.data[i] = -(float) i * 0.02f;
+    }
+    for (auto& [name, engine] : engines)
+    {
+        SCOPED_TRACE (name);
+        {
+            test::RealtimeGuard guard;
+            engine->reset();
+            engine->process (in, out, 32);
+        }
+        for (int i = 0; i < 32; ++i)
+        {
+            EXPECT_EQ (out.left.data[i], in.left.data[i]);
+            EXPECT_EQ (out.right.data[i], in.right.data[i]);
+        }
+    }
+
+    auto grains = std::make_shared<GrainFx> (20, 0.01f);
+    EXPECT_EQ (grains->impl->max_seconds, 0.1f);
+    EXPECT_EQ (grains->impl->grains.size(), 20u);
+    grains->prepare (0.0);
+    EXPECT_EQ (grains->impl->sample_rate, -1.0);
+
+    Shimmer2 shimmer;
+    EXPECT_EQ (shimmer.ring_to_left.capacity, 32);
+    EXPECT_EQ (shimmer.feedback, 0.3f);
+    EXPECT_EQ (shimmer.delay->max_ms, 1000.0f);
+    EXPECT_EQ (shimmer.delay->out_tap_left.current, -1.0f);
+    // Eight heads spread evenly over the first recording.
+    const auto& heads = shimmer.pitch_shift->heads;
+    ASSERT_EQ (heads.size(), 8u);
+    for (size_t j = 0; j < heads.size(); ++j)
+        EXPECT_EQ (heads[j].position, 0.5f * (float) j);
+    EXPECT_EQ (shimmer.pitch_shift->semitones, -666.0f);
+    CloudsReverb clouds;
+    EXPECT_EQ (clouds.controller->sample_rate, 44100);
+    EXPECT_EQ (clouds.controller->input_left.size(), 8192u);
+    EXPECT_EQ (clouds.applied_early, -1.0f);
+    Phaser phaser;
+    EXPECT_EQ (phaser.phaser->centre_hz, 1300.0f);
+    EXPECT_EQ (phaser.phaser->sample_rate, 44100.0);
+}
+
+TEST (EngineSlot, TheAudioSideNeverFreesAnEngine)
+{
+    juce::SharedResourcePointer<ReleasePool> pool;
+    EngineSlot<Chorus> slot;
+    EXPECT_EQ (slot.try_get(), nullptr);
+
+    auto engine = std::make_shared<Chorus>();
+    std::weak_ptr<Chorus> watch = engine;
+    slot.set (std::move (engine));
+    auto pass = slot.try_get();
+    ASSERT_NE (pass, nullptr);
+
+    slot.clear();
+    EXPECT_EQ (slot.try_get(), nullptr);
+    {
+        test::RealtimeGuard guard;
+        pass.reset();
+    }
+    EXPECT_FALSE (watch.expired());
+    pool->timerCallback();
+    EXPECT_TRUE (watch.expired());
+}
+}
