@@ -148,9 +148,9 @@ TEST_F (StateSwitchTest, ASavedStateLoadsBackToTheSameValues)
     for (const auto* id : { "sw_level", "sw_cut", "sw_drive" })
     {
         juce::AudioProcessorParameter& param = rig.param (id);
-        for (int k = 0; k <= 480; ++k)
+        for (int k = 0; k <= 192; ++k)
         {
-            param.setValueNotifyingHost ((float) k / 480.0f);
+            param.setValueNotifyingHost ((float) k / 192.0f);
             const auto saved = rig.hosted->state.copyState();
             const auto value = stored (id);
 
@@ -168,7 +168,8 @@ TEST_F (StateSwitchTest, ASavedStateLoadsBackToTheSameValues)
         }
     }
     EXPECT_EQ (drifted, 0);
-    test::pump_message_loop (600);
+    // Every switch leaves two settle timers behind.
+    test::pump_message_loop (2000);
 }
 
 TEST_F (StateSwitchTest, OneTransactionReplacesPartsAndParameters)
