@@ -148,16 +148,21 @@ namespace
         return true;
     }
 
-    // Replaces every object id of the tree, and every property elsewhere that names one, by an id
-    // of 32 hex digits derived from the seed and the id's place in the tree, so two runs save the
-    // same bytes.
+    bool is_random_object_id (const juce::String& id)
+    {
+        return id.length() == 32 && id.containsOnly ("0123456789abcdef");
+    }
+
+    // Replaces every random object id of the tree, and every property elsewhere that names one, by
+    // an id of 32 hex digits derived from the seed and the id's place in the tree, so two runs save
+    // the same bytes. Ids that are not random (the stable ids of some sources) stay.
     void make_object_ids_stable (juce::ValueTree root, const juce::String& seed)
     {
         std::map<juce::String, juce::String> renames;
         std::function<void (const juce::ValueTree&)> collect = [&] (const juce::ValueTree& node)
         {
             const auto id = node.getProperty (StateIds::object_id).toString();
-            if (id.isNotEmpty() && renames.count (id) == 0)
+            if (is_random_object_id (id) && renames.count (id) == 0)
                 renames[id] = juce::String::toHexString (seed.hashCode64()).paddedLeft ('0', 16)
                               + juce::String::toHexString ((juce::int64) renames.size()).paddedLeft ('0', 16);
             for (const auto& child : node)
