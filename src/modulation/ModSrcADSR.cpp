@@ -190,7 +190,9 @@ void ModSrcADSR::init_new()
 ModSrcMainADSR::ModSrcMainADSR (juce::ValueTree, juce::String uuid_text, const Synth* owner)
     : IModSrc (std::move (uuid_text), owner), values ((size_t) voice_count_of (owner))
 {
-    params = AdsrParams::find (owner, [] (const juce::String& suffix) { return "z00_main_adsr_" + suffix; });
+    // The main envelope's amount is declared as "z00_main_adsr_amt", without the slots' "adsr_".
+    params = AdsrParams::find (owner, [] (const juce::String& suffix)
+                               { return "z00_main_adsr_" + (suffix == "adsr_amt" ? juce::String ("amt") : suffix); });
 }
 
 void ModSrcMainADSR::_publish (const Voice* voice) noexcept

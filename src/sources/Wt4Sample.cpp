@@ -49,4 +49,20 @@ void Wt4Sample::build (const NMFSet& set)
     // through the wavetable player.
     grain_src = nullptr;
 }
+
+double Wt4Sample::get_length() const noexcept
+{
+    // The grain source brings its own length once it exists; until then no sample carries one.
+    return duration;
+}
+
+int Wt4Sample::get_mip_count() const noexcept
+{
+    return mips != nullptr ? static_cast<int> (mips->members.size()) : 0;
+}
+
+int Wt4Sample::get_table_length() const noexcept
+{
+    return mips != nullptr && ! mips->members.empty() ? mips->members.front()->length : 0;
+}
 }

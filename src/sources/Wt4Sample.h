@@ -19,6 +19,13 @@ public:
 
     void build (const NMFSet& set);
 
+    // Seconds: the grain source's length when there is one, else the set's own duration.
+    double get_length() const noexcept;
+    // Eight once built.
+    int get_mip_count() const noexcept;
+    // The table length of the first member's wavetables; 0 without members.
+    int get_table_length() const noexcept;
+
     std::shared_ptr<Wt4Env> env;
     std::shared_ptr<Wt4MipSet> mips;
     std::shared_ptr<Grain4Src> grain_src;

@@ -22,7 +22,9 @@ bool register_envelope_params()
         register_description (ParamDecl (prefix + "R", "R", "R").with_range (0, 10).with_default01 (0.1f));
         register_description (ParamDecl (prefix + "ratio_a", "RA", "RA").with_range (0.0001f, 100).with_default01 (0.0f));
         register_description (ParamDecl (prefix + "ratio_dr", "RDR", "RDR").with_range (0.0001f, 100).with_default01 (0.0f));
-        register_description (ParamDecl (prefix + "adsr_amt", "AMT", "AMT").with_default01 (0.5f));
+        // The main envelope's amount is declared without the slots' "adsr_".
+        const juce::String amount = prefix == "z00_main_adsr_" ? "amt" : "adsr_amt";
+        register_description (ParamDecl (prefix + amount, "AMT", "AMT").with_default01 (0.5f));
     }
     return true;
 }
@@ -80,6 +82,8 @@ TEST_F (ModSrcADSRTest, SlotSourcesFindTheirNumberedParameters)
     EXPECT_NE (two.params.ratio_dr, nullptr);
     ModSrcMainADSR main (juce::ValueTree (StateIds::MAIN_ADSR), "m", synth.get());
     EXPECT_EQ (main.params.sustain, rig->params->get_param ("z00_main_adsr_S"));
+    EXPECT_EQ (main.params.amount, rig->params->get_param ("z00_main_adsr_amt"));
+    EXPECT_NE (main.params.amount, nullptr);
     EXPECT_EQ (one.get_type_name(), "ADSR");
     EXPECT_EQ (main.get_type_name(), "MAIN_ADSR");
     EXPECT_FALSE (one.is_bipolar());

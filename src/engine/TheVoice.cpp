@@ -1,0 +1,244 @@
+#include "engine/TheVoice.h"
+
+#include "engine/BlockChain.h"
+#include "engine/TheOsc.h"
+#include "engine/TheSynth.h"
+#include "processor/Model.h"
+#include "processor/PluginParam.h"
+#include "sources/Wt4Sample.h"
+
+#include <cmath>
+
+namespace vexa
+{
+namespace
+{
+    bool is_on (const std::shared_ptr<PluginParam>& param) noexcept
+    {
+        return param != nullptr && param->get_value01() > 0.5f;
+    }
+}
+
+TheVoice::TheVoice (Model& owner, TheSynth& synth_)
+    : Voice (&synth_),
+      model (&owner),
+      the_synth (&synth_),
+      osc (std::make_shared<TheOsc> ("osc1_", this, *owner.param_registry)),
+      fx1_wet (owner.get_param ("fx1_wet")),
+      fil_on (owner.get_param ("fil_on")),
+      fil_chain_mix (owner.get_param ("fil_chain_mix")),
+      fil_gain (owner.get_param ("z03_03_fil_gain"))
+{
+}
+
+TheVoice::~TheVoice() = default;
+
+void TheVoice::set_osc_chain (std::shared_ptr<BlockChain> chain)
+{
+    osc->set_osc_chain (std::move (chain));
+}
+
+std::shared_ptr<BlockChain> TheVoice::get_osc_chain() const
+{
+    return osc->osc_chain;
+}
+
+void TheVoice::apply_cpu_mode()
+{
+    osc->set_cpu_mode (cpu_mode);
+}
+
+void TheVoice::update_reference_pitch()
+{
+    osc->set_reference_pitch (synth->reference_pitch);
+}
+
+float TheVoice::get_osc_position() const noexcept
+{
+    if (state.load() == idle)
+        return -1.0f;
+    const float pos = osc->get_position();
+    return pos < 0.0f ? pos + 1.0f : pos;
+}
+
+float TheVoice::frequency_of (float pitch) const noexcept
+{
+    return std::pow (2.0f, (pitch - 69.0f) / 12.0f) * synth->reference_pitch;
+}
+
+float TheVoice::compute_pitch (bool latch) noexcept
+{
+    if (latch)
+        note = (float) get_note().initialNote;
+    const float key = juce::jlimit (1.0f, 120.0f, note);
+    float p = get_note_bend() * the_synth->get_glide_range() + key;
+
+    if (book->mono)
+    {
+        book->set_voice_note (id, p);
+        if (id == book->owner_voice)
+            p = (float) book->next_glide_value();
+    }
+
+    const float result = synth->channel_bend[1] * the_synth->get_pitch_bend_range() + p;
+    osc->set_pitch (result);
+    return result;
+}
+
+void TheVoice::update_send_gains() noexcept
+{
+    const float send = is_on (the_synth->fx1_on) && fx1_wet != nullptr ? fx1_wet->get_voice_modulated_value (this) : 0.0f;
+    dry_l.set_target (1.0f);
+    dry_r.set_target (1.0f);
+    send_l.set_target (send);
+    send_r.set_target (send);
+}
+
+void TheVoice::render_block (StereoBuffer& out, int n) noexcept
+{
+    osc->render (n);
+    if (osc->is_sounding())
+    {
+        out.left.copy_from (osc->out->left, n);
+        out.right.copy_from (osc->out->right, n);
+    }
+    else
+    {
+        juce::FloatVectorOperations::clear (out.left.data, n);
+        juce::FloatVectorOperations::clear (out.right.data, n);
+    }
+
+    const bool filter_on = is_on (fil_on);
+    fil_on_ramp.set_target (filter_on ? 1.0f : 0.0f);
+    if (! filter_on && ! fil_on_ramp.is_moving())
+        return;
+
+    fil_mix_ramp.set_target (fil_chain_mix != nullptr ? fil_chain_mix->get_voice_modulated_value (this) : 1.0f);
+    fil_buffer.left.copy_from (out.left, n);
+    fil_buffer.right.copy_from (out.right, n);
+    if (fil_chain != nullptr)
+        fil_chain->process (fil_buffer, n, 1.0f);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = fil_on_ramp.next() * fil_mix_ramp.next();
+        out.left.data[i] = g * fil_buffer.left.data[i] + (1.0f - g) * out.left.data[i];
+        out.right.data[i] = g * fil_buffer.right.data[i] + (1.0f - g) * out.right.data[i];
+    }
+
+    const float v = fil_gain != nullptr ? fil_gain->get_voice_modulated_value (this) : 0.0f;
+    fil_gain_ramp.set_target (std::exp2 (v));
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = fil_gain_ramp.next();
+        out.left.data[i] *= g;
+        out.right.data[i] *= g;
+    }
+}
+
+void TheVoice::render (StereoBuffer&, int n) noexcept
+{
+    if (kill_requested.load())
+    {
+        end_note();
+        state.store (idle);
+        kill_requested.store (false);
+        juce::FloatVectorOperations::clear (buffer.left.data, n);
+        juce::FloatVectorOperations::clear (buffer.right.data, n);
+        return;
+    }
+
+    const float p = compute_pitch (false);
+    if (fil_chain != nullptr)
+        fil_chain->set_note_pitch (frequency_of (p));
+    if (book->mono && id != book->owner_voice)
+        return;
+
+    juce::FloatVectorOperations::clear (buffer.left.data, n);
+    juce::FloatVectorOperations::clear (buffer.right.data, n);
+    render_block (buffer, n);
+    update_send_gains();
+    env_level.set_target (amp_env.level_param);
+
+    auto& dry = *the_synth->dry_bus;
+    auto& fx = *the_synth->fx_bus;
+    for (int i = 0; i < n; ++i)
+    {
+        const float level = env_level.next();
+        const float e = amp_env.process_sample();
+        const float a = e * level;
+        // On top of the oscillator module's own 0.25: headroom for many voices.
+        const float l = a * buffer.left.data[i] * 0.25f;
+        const float r = a * buffer.right.data[i] * 0.25f;
+        dry.left.data[i] += dry_l.next() * l;
+        dry.right.data[i] += dry_r.next() * r;
+        fx.left.data[i] += send_l.next() * l;
+        fx.right.data[i] += send_r.next() * r;
+    }
+}
+
+void TheVoice::on_note_start()
+{
+    for (auto* s : { &dry_l, &dry_r, &send_l, &send_r, &env_level, &fil_on_ramp, &fil_mix_ramp, &fil_gain_ramp })
+        s->snap_next = true;
+    update_send_gains();
+    on_pitch_bend();
+
+    const float p = compute_pitch (true);
+    osc->start_note (the_synth->osc1_sample.get_current());
+    if (book->mono && id != book->owner_voice)
+        return;
+
+    if (fil_chain != nullptr)
+        fil_chain->start_note (frequency_of (p));
+
+    // Oscillator and filter section settle before the first heard block; the envelope, the
+    // level and send ramps and the modulation sources stand still meanwhile.
+    juce::FloatVectorOperations::clear (warmup_buffer.left.data, warmup_buffer.left.size);
+    juce::FloatVectorOperations::clear (warmup_buffer.right.data, warmup_buffer.right.size);
+    for (int done = 0; done < warmup_samples;)
+    {
+        const int m = juce::jmin (warmup_samples - done, block_size);
+        render_block (warmup_buffer, m);
+        done += m;
+    }
+}
+
+void TheVoice::on_note_end()
+{
+    int sharing = 0;
+    for (auto* v : synth->voices)
+        if (v->state.load() != idle && v->channel == channel)
+            ++sharing;
+    if (sharing == 1)
+        synth->expression.clear_pressure (channel);
+}
+
+void TheVoice::set_sample_rate (double rate)
+{
+    osc->set_cpu_mode (cpu_mode);
+    osc->prepare (rate);
+    if (fil_chain != nullptr)
+        fil_chain->prepare (rate);
+
+    for (auto* s : { &dry_l, &dry_r, &send_l, &send_r, &fil_gain_ramp })
+        s->ramp_seconds = 0.01f;
+    env_level.ramp_seconds = 0.02f;
+    for (auto* s : { &dry_l, &dry_r, &send_l, &send_r, &env_level, &fil_on_ramp, &fil_mix_ramp, &fil_gain_ramp })
+        s->set_sample_rate (rate);
+    for (auto* s : { &dry_l, &dry_r, &send_l, &send_r, &fil_gain_ramp, &env_level })
+        s->snap_next = true;
+}
+
+int TheVoice::kill()
+{
+    kill_requested.store (true);
+    const int previous = state.load();
+    if (previous != idle)
+        return previous;
+    end_note();
+    state.store (idle);
+    kill_requested.store (false);
+    return idle;
+}
+}
