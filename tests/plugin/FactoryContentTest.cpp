@@ -100,13 +100,10 @@ TEST_F (FactoryContent, PresetsCarryTheirMetadataAndPlayableNmfSets)
         EXPECT_LT (param_value (root, "fil_AnalogFil_1_Cutoff"), 15000.0);
         EXPECT_EQ (param_value (root, "fil_AnalogFil_1_IsOn"), 1.0);
 
-        // A model with a filter strip gets the lowpass block into it.
+        // The lowpass block sits in the filter strip.
         const auto strip = parts.getChildWithName ("fil");
-        if (strip.isValid())
-        {
-            ASSERT_EQ (strip.getNumChildren(), 1);
-            EXPECT_EQ (strip.getChild (0).getProperty (BlockEntryIds::BLOCK_TID).toString(), "AnalogFil");
-        }
+        ASSERT_EQ (strip.getNumChildren(), 1);
+        EXPECT_EQ (strip.getChild (0).getProperty (BlockEntryIds::BLOCK_TID).toString(), "AnalogFil");
     }
 
     // The two sounds differ in more than their names.

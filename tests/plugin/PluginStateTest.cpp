@@ -95,6 +95,7 @@ TEST_F (PluginState, RenderingThroughASavedStateGivesTheSameAudio)
 
     const auto a = read_audio (from_preset);
     ASSERT_GT (a.getNumSamples(), 48000 * 8);
+    EXPECT_GT (a.getMagnitude (0, a.getNumSamples()), 0.01f) << "the preset plays no sound";
     EXPECT_TRUE (bit_identical (a, read_audio (from_chunk)));
 
     // The plug-in took the preset: its chunk carries the preset's name, values and sets.
@@ -105,13 +106,13 @@ TEST_F (PluginState, RenderingThroughASavedStateGivesTheSameAudio)
     EXPECT_EQ (parts.getProperty (StateIds::PATCH_NAME).toString(), "THE OMBREX");
     for (const auto* id : { "z00_main_adsr_A", "z00_main_adsr_R", "fil_AnalogFil_1_Cutoff", "fil_AnalogFil_1_Type" })
         EXPECT_EQ (param_value (saved, id), param_value (preset_tree, id)) << id;
-    // A model with the metadata part keeps the preset's NMF sets.
     const auto metadata = parts.getChildWithName (KORV_SPECIFIC_STATE);
-    if (metadata.isValid())
-    {
-        const auto preset_metadata = preset_tree.getChildWithName (StateIds::PARTS).getChildWithName (KORV_SPECIFIC_STATE);
-        EXPECT_TRUE (metadata.getProperty (NMFSET_1) == preset_metadata.getProperty (NMFSET_1));
-    }
+    const auto preset_metadata = preset_tree.getChildWithName (StateIds::PARTS).getChildWithName (KORV_SPECIFIC_STATE);
+    ASSERT_TRUE (metadata.isValid());
+    EXPECT_TRUE (metadata.getProperty (NMFSET_1) == preset_metadata.getProperty (NMFSET_1));
+    // The setup rides in the chunk, not in the preset.
+    EXPECT_TRUE (saved.getChildWithName ("VexaSynthSetup").isValid());
+    EXPECT_FALSE (preset_tree.getChildWithName ("VexaSynthSetup").isValid());
 }
 
 TEST_F (PluginState, HostChunkRoundTripRestoresEveryHostParameter)
@@ -199,9 +200,8 @@ TEST_F (PluginState, HostChunkRoundTripRestoresEveryHostParameter)
     EXPECT_EQ (differing, 0);
 }
 
-// Needs the model's chunk providers (the audio model registers the setup and the instance values);
-// enable once the model carries them.
-TEST_F (PluginState, DISABLED_HostChunkRoundTripRestoresTheSetup)
+// The host has no way to the setup but the chunk: a session saved elsewhere carries its own.
+TEST_F (PluginState, HostChunkRoundTripRestoresTheSetup)
 {
     auto first = load_plugin();
     ASSERT_NE (first, nullptr);
@@ -223,8 +223,8 @@ TEST_F (PluginState, DISABLED_HostChunkRoundTripRestoresTheSetup)
     EXPECT_EQ ((double) restored.getProperty ("PBRange"), 12.0);
 }
 
-// Needs an audio model that plays its NMF sets; enable once the plug-in sounds.
-TEST_F (PluginState, DISABLED_TheFactoryStartUpSoundIsAudible)
+// The start-up preset and the init preset sound, as installed by the run command.
+TEST_F (PluginState, TheFactoryStartUpSoundIsAudible)
 {
     const auto factory = install_factory_presets (folders());
     const auto out = folders().root().getChildFile ("demo.wav");

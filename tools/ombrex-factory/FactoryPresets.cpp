@@ -5,10 +5,8 @@
 #include "core/ThePluginState.h"
 #include "core/TheState.h"
 #include "core/TreeStream.h"
-#include "core/VarConverters.h"
 #include "engine/BlockStripState.h"
 #include "ids/KorvSpecificState.h"
-#include "ids/PresetInfoIds.h"
 #include "ids/ProductConstants.h"
 #include "ids/StateIds.h"
 #include "platform/KnownFolders.h"
@@ -214,9 +212,8 @@ namespace
         return true;
     }
 
-    // The lowpass's first instance in the filter strip: its entry goes into the strip when the
-    // model has built one, its parameters are set in any case.
-    bool add_filter (TheProcessor& processor, TheState& state, const Recipe& recipe, Written& written, juce::String& error)
+    // The lowpass's first instance, placed in the filter strip and set.
+    bool add_filter (TheProcessor& processor, TheState& state, const Recipe& recipe, juce::String& error)
     {
         const auto& def = *processor.chain_defs.fil_chain;
         const auto type_id = block_type_info (BlockType::AnalogFilter).type_id;
@@ -231,21 +228,12 @@ namespace
         }
 
         auto* strip = dynamic_cast<BlockStripState*> (state.get_part (juce::Identifier (def.id_prefix)));
-        if (strip != nullptr && strip->reference_chain != nullptr)
+        const BlockBase base (filter->block_prefix, filter->instance_id, filter->type_id, filter->caps_name,
+                              filter->short_name, filter->instance_number, filter->sort_order, filter->help_text, nullptr);
+        if (strip == nullptr || ! strip->add_block (base).isValid())
         {
-            const BlockBase base (filter->block_prefix, filter->instance_id, filter->type_id, filter->caps_name,
-                                  filter->short_name, filter->instance_number, filter->sort_order, filter->help_text,
-                                  nullptr);
-            if (! strip->add_block (base).isValid())
-            {
-                error = "the filter strip refused the block " + filter->instance_id;
-                return false;
-            }
-        }
-        else
-        {
-            written.notes.addIfNotAlreadyThere ("this build's model has no running filter strip: the presets carry the "
-                                                "filter's parameters but no filter block");
+            error = "the filter strip refused the block " + filter->instance_id;
+            return false;
         }
 
         auto& parameters = *processor.model->value_tree_state;
@@ -258,11 +246,8 @@ namespace
                && set_plain_value (parameters, id ("Type"), (float) recipe.filter_type, error);
     }
 
-    bool write_preset (const Recipe& recipe, const juce::File& file, Written& written, juce::String& error)
+    bool write_preset (const Recipe& recipe, const juce::File& file, juce::String& error)
     {
-        // A model without its own metadata part gets one here, as the full model builds it. It
-        // must outlive the processor, whose state keeps a pointer to it.
-        std::unique_ptr<ThePluginState> own_metadata_part;
         auto processor = std::make_unique<TheProcessor>();
         auto& model = *processor->model;
         auto& state = *model.state;
@@ -270,9 +255,8 @@ namespace
         auto* metadata = dynamic_cast<ThePluginState*> (state.get_part (KORV_SPECIFIC_STATE));
         if (metadata == nullptr)
         {
-            own_metadata_part = std::make_unique<ThePluginState> (processor->undo_manager);
-            state.add_part (own_metadata_part.get());
-            metadata = own_metadata_part.get();
+            error = "the model has no preset metadata part";
+            return false;
         }
 
         const auto nmf_set = make_nmf_set_var (recipe);
@@ -286,16 +270,10 @@ namespace
         for (const auto& [id, value] : recipe.params)
             if (! set_plain_value (*model.value_tree_state, id, value, error))
                 return false;
-        if (! add_filter (*processor, state, recipe, written, error))
+        if (! add_filter (*processor, state, recipe, error))
             return false;
 
-        // The metadata on the root, as the model's preset-metadata writer stamps it at every save
-        // (the same values again when the model does).
-        auto root = model.value_tree_state->state;
-        root.setProperty (Q_TAGS, string_array_to_var (metadata->get_tags()), nullptr);
-        root.setProperty (Q_NOTES, metadata->get_preset_notes(), nullptr);
-        root.setProperty (Q_AUTHOR, metadata->get_author_name(), nullptr);
-
+        // The model stamps the metadata on the root while the state saves.
         const bool saved = state.save_to_file (file, false);
         processor.reset();
         if (! saved)
@@ -329,7 +307,7 @@ namespace
     };
 }
 
-bool write_factory_presets (const juce::File& folder, Written& written, juce::String& error)
+bool write_factory_presets (const juce::File& folder, juce::Array<juce::File>& written, juce::String& error)
 {
     if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
     {
@@ -341,9 +319,9 @@ bool write_factory_presets (const juce::File& folder, Written& written, juce::St
     for (const auto& recipe : recipes())
     {
         const auto file = folder.getChildFile (recipe.file_name + PRESET_EXTENSION);
-        if (! write_preset (recipe, file, written, error))
+        if (! write_preset (recipe, file, error))
             return false;
-        written.files.add (file);
+        written.add (file);
     }
     return true;
 }

@@ -7,15 +7,9 @@
 // envelope and metadata are set, saved through the state's preset writer. Message thread.
 namespace vexa::factory
 {
-struct Written
-{
-    juce::Array<juce::File> files;
-    juce::StringArray notes;  // what the running build could not put into a preset
-};
-
 // Writes "INIT.ombrex" and "THE OMBREX.ombrex" into the folder, creating it. The same build
 // writes the same bytes on every run: the random object ids of the saved trees are replaced by
 // ids derived from the preset's name. False, with the reason in `error`, when a file could not be
-// made; files written before the failure stay.
-bool write_factory_presets (const juce::File& folder, Written& written, juce::String& error);
+// made; files written before the failure stay. `written` gets each file once it is complete.
+bool write_factory_presets (const juce::File& folder, juce::Array<juce::File>& written, juce::String& error);
 }

@@ -26,14 +26,12 @@ int main (int argc, char* argv[])
     const auto folder = argc == 2 ? juce::File::getCurrentWorkingDirectory().getChildFile (juce::CharPointer_UTF8 (argv[1]))
                                   : vexa::get_factory_presets_dir();
 
-    vexa::factory::Written written;
+    juce::Array<juce::File> written;
     juce::String error;
     const bool ok = vexa::factory::write_factory_presets (folder, written, error);
 
-    for (const auto& file : written.files)
+    for (const auto& file : written)
         std::cout << "wrote " << file.getFullPathName() << "\n";
-    for (const auto& note : written.notes)
-        std::cout << "note: " << note << "\n";
     if (! ok)
     {
         std::cerr << "ombrex-factory: " << error << std::endl;
