@@ -240,4 +240,46 @@ TEST_F (PluginState, TheFactoryStartUpSoundIsAudible)
         EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.01f) << (state.isEmpty() ? "start-up preset" : state);
     }
 }
+
+// The factory layers' partials sit where their reference pitch says: a note plays at its pitch.
+TEST_F (PluginState, AFactoryPresetPlaysANoteAtItsPitch)
+{
+    const auto preset = install_factory_presets (folders()).getChildFile ("INIT.ombrex");
+    juce::String error;
+    juce::MemoryBlock host_chunk;
+    ASSERT_TRUE (render::read_state_file (preset, host_chunk, error)) << error;
+
+    render::RenderSettings settings;
+    settings.tail_seconds = 0.0;
+    auto plugin = load_plugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->setStateInformation (host_chunk.getData(), (int) host_chunk.getSize());
+    render::run_message_loop (100);
+
+    juce::MidiMessageSequence midi;
+    midi.addEvent (juce::MidiMessage::noteOn (2, 69, (juce::uint8) 100), 0.1);
+    midi.addEvent (juce::MidiMessage::noteOff (2, 69), 1.1);
+    render::RenderFigures figures;
+    const auto audio = render::render (*plugin, midi, settings, figures);
+
+    // The amplitude of one frequency over the held part of the note, 0.3 s to 0.9 s.
+    const auto level_at = [&audio, &settings] (double hz)
+    {
+        const auto* left = audio.getReadPointer (0);
+        double re = 0.0, im = 0.0;
+        const int first = 14400, last = 43200;
+        for (int i = first; i < last; ++i)
+        {
+            const auto phase = juce::MathConstants<double>::twoPi * hz * i / settings.sample_rate;
+            re += left[i] * std::cos (phase);
+            im += left[i] * std::sin (phase);
+        }
+        return 2.0 * std::hypot (re, im) / (last - first);
+    };
+    const auto fundamental = level_at (440.0);
+    EXPECT_GT (fundamental, 0.005);
+    // Not an octave or a semitone off, and the saw's harmonics fall off above it.
+    for (const auto hz : { 220.0, 415.3, 466.16, 880.0 })
+        EXPECT_LT (level_at (hz), fundamental * 0.6) << hz << " Hz";
+}
 }
