@@ -77,6 +77,30 @@ namespace
         return ran != nullptr;
     }
 
+    // The normalised value to set for a stored plain value. The stored value is what the parameter
+    // gave back for some normalised value, and converting it once more does not always land on
+    // that one: the nearest normalised value (a few float steps around the direct conversion)
+    // whose stored form is the stored value again wins, so a state saved after a load holds the
+    // values it was loaded from, and every load of it gives the same normalised values.
+    float normalised_for_stored_value (const juce::RangedAudioParameter& parameter, float value)
+    {
+        const auto direct = parameter.convertTo0to1 (value);
+        const auto stored_form = [&parameter] (float n)
+        { return parameter.convertFrom0to1 (parameter.convertTo0to1 (parameter.convertFrom0to1 (n))); };
+
+        auto below = direct, above = direct;
+        for (int step = 0; step < 16; ++step)
+        {
+            if (stored_form (below) == value)
+                return below;
+            if (stored_form (above) == value)
+                return above;
+            below = std::nextafter (below, 0.0f);
+            above = std::nextafter (above, 1.0f);
+        }
+        return direct;
+    }
+
     // The "VC2!" form of a host chunk that holds XML.
     constexpr juce::uint32 xml_chunk_magic = 0x21324356;
 }
@@ -655,9 +679,8 @@ void TheState::_apply_param_values (const juce::ValueTree& tree, const juce::Str
             continue;
         }
 
-        const auto& range = parameter->getNormalisableRange();
         const auto v = (float) (double) entry.getProperty (StateIds::value);
-        const auto n = range.convertTo0to1 (range.snapToLegalValue (v));
+        const auto n = normalised_for_stored_value (*parameter, v);
         if (std::abs (parameter->getValue() - n) < 0.001f)
             ++equal;
         else

@@ -130,6 +130,48 @@ TEST_F (StateSwitchTest, SwitchingToTheSameStateChangesNoParameter)
     test::pump_message_loop (600);
 }
 
+// Stored values are plain and the parameters hold normalised ones: a state saved after a load
+// must hold exactly the values it was loaded from, and two loads of one state must give the
+// sound the same normalised values, or renders through saved states drift apart.
+TEST_F (StateSwitchTest, ASavedStateLoadsBackToTheSameValues)
+{
+    test::SwitchRig rig;
+    const auto stored = [&rig] (const juce::String& id)
+    {
+        for (const auto& child : rig.hosted->state.copyState())
+            if (child.hasType (StateIds::PARAM) && child[StateIds::id].toString() == id)
+                return (float) (double) child[StateIds::value];
+        return -1.0f;
+    };
+
+    int drifted = 0;
+    for (const auto* id : { "sw_level", "sw_cut", "sw_drive" })
+    {
+        juce::AudioProcessorParameter& param = rig.param (id);
+        for (int k = 0; k <= 192; ++k)
+        {
+            param.setValueNotifyingHost ((float) k / 192.0f);
+            const auto saved = rig.hosted->state.copyState();
+            const auto value = stored (id);
+
+            float loaded01[2] {};
+            for (auto& normalised : loaded01)
+            {
+                // From far away, so the load cannot take the value as unchanged.
+                param.setValueNotifyingHost (param.getValue() < 0.5f ? 1.0f : 0.0f);
+                rig.state->set_plugin_state (saved.createCopy(), "switch sound", {}, false);
+                normalised = param.getValue();
+                if (stored (id) != value && ++drifted <= 5)
+                    ADD_FAILURE() << id << " saved as " << juce::String (value, 9) << " loads as " << juce::String (stored (id), 9);
+            }
+            EXPECT_EQ (loaded01[0], loaded01[1]) << id;
+        }
+    }
+    EXPECT_EQ (drifted, 0);
+    // Every switch leaves two settle timers behind.
+    test::pump_message_loop (2000);
+}
+
 TEST_F (StateSwitchTest, OneTransactionReplacesPartsAndParameters)
 {
     test::SwitchRig rig;

@@ -42,6 +42,7 @@ inline void register_switch_params()
     {
         register_description (ParamDecl ("sw_level", "sw_level", "sw_level").with_range (0, 10).with_default01 (0.5f));
         register_description (ParamDecl ("sw_cut", "sw_cut", "sw_cut").with_range (20, 20000).with_default01 (0.25f));
+        register_description (ParamDecl ("sw_drive", "sw_drive", "sw_drive").with_range (0.1f, 10).with_default01 (0));
         register_description (ParamDecl ("z00_main_adsr_A", "A", "Attack").with_range (0, 1).with_default01 (0.1f));
         register_description (ParamDecl ("z01_ADSR_01_A", "A", "Attack").with_range (0, 1).with_default01 (0.1f));
         return true;

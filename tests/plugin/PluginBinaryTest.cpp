@@ -1,4 +1,5 @@
 #include "ombrex-render/PluginRenderer.h"
+#include "plugin/PluginToolKit.h"
 #include "support/TestEnvironment.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -7,23 +8,10 @@ namespace vexa::test
 {
 namespace
 {
-    struct ToolRun
-    {
-        int exit_code = -1;
-        juce::String output;
-    };
-
     ToolRun run_tool (juce::StringArray args)
     {
         args.insert (0, OMBREX_RENDER_TOOL);
-        juce::ChildProcess process;
-        ToolRun run;
-        if (! process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-            return run;
-        run.output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (60000);
-        run.exit_code = (int) process.getExitCode();
-        return run;
+        return run_program (args);
     }
 
     juce::String lv2info (const juce::String& uri)
@@ -141,6 +129,26 @@ TEST_F (PluginBinary, RenderToolFailsCleanlyOnBadInput)
     plain_file.replaceWithText ("x");
     const auto good_out = root.getChildFile ("out.wav").getFullPathName();
 
+    const auto tree_file = [&root] (const char* name, const juce::ValueTree& tree, bool truncated)
+    {
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        const auto file = root.getChildFile (name);
+        file.replaceWithData (out.getData(), truncated ? out.getDataSize() / 2 : out.getDataSize());
+        return file.getFullPathName();
+    };
+    juce::ValueTree preset ("Korv_Plugin");
+    preset.appendChild (juce::ValueTree ("PARTS").setProperty ("PATCH_NAME", juce::String::repeatedString ("x", 500), nullptr), nullptr);
+    juce::ValueTree other_type ("Other");
+    other_type.appendChild (juce::ValueTree ("PARTS"), nullptr);
+    juce::XmlElement host_state ("VST3PluginState");
+    host_state.createNewChildElement ("IComponent")->addTextElement ("not base64 of a state");
+    juce::MemoryBlock host_chunk;
+    juce::AudioProcessor::copyXmlToBinary (host_state, host_chunk);
+    const auto bad_host_chunk = root.getChildFile ("bad_host.state");
+    bad_host_chunk.replaceWithData (host_chunk.getData(), host_chunk.getSize());
+    const auto good_state = tree_file ("good.ombrex", preset, false);
+
     struct Case
     {
         const char* what;
@@ -155,6 +163,13 @@ TEST_F (PluginBinary, RenderToolFailsCleanlyOnBadInput)
         { "unwritable output", { "--tail", "0.1", "--out", plain_file.getChildFile ("out.wav").getFullPathName() }, "output folder does not exist" },
         { "no output", { "--tail", "0.1" }, "--out is required" },
         { "bad number", { "--rate", "fast", "--out", good_out }, "invalid option" },
+        { "missing state", { "--state", root.getChildFile ("none.ombrex").getFullPathName(), "--out", good_out }, "cannot read state file" },
+        { "text as state", { "--state", plain_file.getFullPathName(), "--out", good_out }, "not a state chunk or preset file" },
+        { "truncated preset", { "--state", tree_file ("cut.ombrex", preset, true), "--out", good_out }, "not a state chunk or preset file" },
+        { "state without parts", { "--state", tree_file ("bare.ombrex", juce::ValueTree ("Korv_Plugin"), false), "--out", good_out }, "not a state chunk or preset file" },
+        { "state of another type", { "--state", tree_file ("other.ombrex", other_type, false), "--out", good_out }, "not a state chunk or preset file" },
+        { "host chunk without a state", { "--state", bad_host_chunk.getFullPathName(), "--out", good_out }, "not a state chunk or preset file" },
+        { "state output folder missing", { "--state", good_state, "--save-state", plain_file.getChildFile ("s").getFullPathName(), "--out", good_out }, "state output folder does not exist" },
     };
 
     for (const auto& c : cases)

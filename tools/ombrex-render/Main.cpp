@@ -1,8 +1,12 @@
-// ombrex-render [--plugin PATH.vst3] [--state FILE] [--midi FILE.mid] [--rate HZ] [--block N] [--tail SECONDS] --out FILE.wav
+// ombrex-render [--plugin PATH.vst3] [--state FILE] [--save-state FILE] [--midi FILE.mid] [--rate HZ] [--block N]
+//               [--tail SECONDS] --out FILE.wav
 //
 // Renders a MIDI file through the built VST3 binary and prints the figures of the result.
+// --state loads a host chunk, a chunk saved by --save-state or a preset file before rendering;
+// --save-state writes the plug-in's own chunk after rendering.
 // Scripts and benchmarks call it: its command line and its four output lines stay as they are.
 
+#include "core/FileHelpers.h"
 #include "ombrex-render/PluginRenderer.h"
 
 #include <iostream>
@@ -10,13 +14,14 @@
 namespace
 {
 const char* const usage =
-    "usage: ombrex-render [--plugin PATH.vst3] [--state FILE] [--midi FILE.mid] [--rate HZ] [--block N] "
-    "[--tail SECONDS] --out FILE.wav";
+    "usage: ombrex-render [--plugin PATH.vst3] [--state FILE] [--save-state FILE] [--midi FILE.mid] [--rate HZ] "
+    "[--block N] [--tail SECONDS] --out FILE.wav";
 
 struct Options
 {
     juce::File plugin { OMBREX_DEFAULT_VST3 };
     juce::File state;
+    juce::File save_state;
     juce::File midi { OMBREX_DEFAULT_MIDI };
     juce::File out;
     vexa::render::RenderSettings settings;
@@ -53,6 +58,7 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
 
         if (name == "--plugin")      options.plugin = cwd.getChildFile (value);
         else if (name == "--state")  options.state = cwd.getChildFile (value);
+        else if (name == "--save-state") options.save_state = cwd.getChildFile (value);
         else if (name == "--midi")   options.midi = cwd.getChildFile (value);
         else if (name == "--out")    options.out = cwd.getChildFile (value);
         else if (name == "--rate" && parse_number (value, number) && number >= 8000.0 && number <= 384000.0)
@@ -100,18 +106,37 @@ int main (int argc, char* argv[])
         return fail (error);
 
     juce::MemoryBlock state;
-    if (options.state != juce::File() && ! options.state.loadFileAsData (state))
-        return fail ("cannot read state file: " + options.state.getFullPathName());
+    if (options.state != juce::File() && ! vexa::render::read_state_file (options.state, state, error))
+        return fail (error);
+
+    if (options.save_state != juce::File() && ! options.save_state.getParentDirectory().isDirectory())
+        return fail ("state output folder does not exist: " + options.save_state.getParentDirectory().getFullPathName());
 
     auto plugin = vexa::render::load_vst3 (options.plugin, options.settings, error);
     if (plugin == nullptr)
         return fail (error);
 
+    // Message-thread work the plug-in posted while it started or loaded the state is done
+    // before the first block, as in a host.
+    vexa::render::run_message_loop (100);
     if (state.getSize() > 0)
+    {
         plugin->setStateInformation (state.getData(), (int) state.getSize());
+        vexa::render::run_message_loop (100);
+    }
 
     vexa::render::RenderFigures figures;
     const auto audio = vexa::render::render (*plugin, midi, options.settings, figures);
+
+    if (options.save_state != juce::File())
+    {
+        juce::MemoryBlock host_chunk, chunk;
+        plugin->getStateInformation (host_chunk);
+        if (! vexa::render::extract_plugin_chunk (host_chunk, chunk, error))
+            return fail (error);
+        if (! vexa::write_file_atomically (options.save_state, chunk))
+            return fail ("cannot write state file: " + options.save_state.getFullPathName());
+    }
     plugin->releaseResources();
     plugin.reset();
 

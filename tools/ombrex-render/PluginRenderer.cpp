@@ -1,5 +1,9 @@
 #include "ombrex-render/PluginRenderer.h"
 
+#include "core/TreeStream.h"
+#include "ids/ProductConstants.h"
+#include "ids/StateIds.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <ctime>
@@ -18,6 +22,17 @@ namespace
     double to_dbfs (double gain)
     {
         return gain > 0.0 ? 20.0 * std::log10 (gain) : -std::numeric_limits<double>::infinity();
+    }
+
+    const char* const host_state_tag = "VST3PluginState";
+    const char* const component_state_tag = "IComponent";
+    // The plug-in wrapper appends this name, after a length, to the chunk it hands the host.
+    const char* const wrapper_tail_name = "JUCEPrivateData";
+
+    bool is_plugin_chunk (const void* data, size_t size)
+    {
+        const auto tree = read_tree_stream (data, size, max_state_stream_bytes);
+        return tree.hasType (PLUGIN_TYPE) && tree.getChildWithName (StateIds::PARTS).isValid();
     }
 
     // A transport that plays from the start at 120 bpm in 4/4, as a host's timeline would.
@@ -173,6 +188,74 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::
     figures.rms_dbfs = total > 0 ? to_dbfs (std::sqrt (sum_of_squares / (2.0 * total))) : to_dbfs (0.0);
     figures.realtime_factor = cpu_seconds > 0.0 ? figures.length_seconds / cpu_seconds : 0.0;
     return output;
+}
+
+bool extract_plugin_chunk (const juce::MemoryBlock& host_chunk, juce::MemoryBlock& plugin_chunk, juce::String& error)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (host_chunk.getData(), (int) host_chunk.getSize());
+    const auto* component = xml != nullptr && xml->hasTagName (host_state_tag) ? xml->getChildByName (component_state_tag)
+                                                                                 : nullptr;
+    plugin_chunk.reset();
+    if (component == nullptr || ! plugin_chunk.fromBase64Encoding (component->getAllSubText()))
+    {
+        error = "the host's chunk holds no plug-in state";
+        return false;
+    }
+
+    // [chunk][int64 0][private data][int64 size of the private data][name]
+    const auto name_length = std::strlen (wrapper_tail_name);
+    const auto size = plugin_chunk.getSize();
+    const auto* bytes = static_cast<const char*> (plugin_chunk.getData());
+    if (size >= name_length + 16 && std::memcmp (bytes + size - name_length, wrapper_tail_name, name_length) == 0)
+    {
+        const auto private_size = (juce::uint64) juce::ByteOrder::littleEndianInt64 (bytes + size - name_length - 8);
+        if (private_size <= size - name_length - 16)
+            plugin_chunk.setSize ((size_t) (size - name_length - 16 - private_size));
+    }
+    return true;
+}
+
+bool read_state_file (const juce::File& file, juce::MemoryBlock& host_chunk, juce::String& error)
+{
+    juce::MemoryBlock bytes;
+    if (! read_file_capped (file, bytes, max_state_stream_bytes))
+    {
+        error = "cannot read state file: " + file.getFullPathName();
+        return false;
+    }
+
+    const auto not_a_state = "not a state chunk or preset file of the plug-in: " + file.getFullPathName();
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+    if (xml != nullptr && xml->hasTagName (host_state_tag))
+    {
+        juce::MemoryBlock inner;
+        if (! extract_plugin_chunk (bytes, inner, error) || ! is_plugin_chunk (inner.getData(), inner.getSize()))
+        {
+            error = not_a_state;
+            return false;
+        }
+        host_chunk = bytes;
+        return true;
+    }
+
+    if (! is_plugin_chunk (bytes.getData(), bytes.getSize()))
+    {
+        error = not_a_state;
+        return false;
+    }
+
+    // The host's form of the plug-in's chunk: the wrapper hands the bytes to the plug-in as they
+    // are, and the plug-in reads a preset file as a chunk without a setup.
+    juce::XmlElement state (host_state_tag);
+    state.createNewChildElement (component_state_tag)->addTextElement (bytes.toBase64Encoding());
+    host_chunk.reset();
+    juce::AudioProcessor::copyXmlToBinary (state, host_chunk);
+    return true;
+}
+
+void run_message_loop (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
 bool write_wav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sample_rate, juce::String& error)

@@ -32,6 +32,20 @@ bool read_midi_file (const juce::File& file, juce::MidiMessageSequence& out, juc
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& midi,
                                  const RenderSettings& settings, RenderFigures& figures);
 
+// The bytes that a state file hands to the hosted plug-in's setStateInformation. The file holds
+// either the host's chunk of the plug-in (what getStateInformation gives the host) or the
+// plug-in's own chunk, which has the form of a preset file: one binary value tree of the
+// plug-in's root type with its parts. A preset file is handed to the plug-in as its own chunk.
+// False, with the reason in `error`, for anything else.
+bool read_state_file (const juce::File& file, juce::MemoryBlock& host_chunk, juce::String& error);
+
+// The plug-in's own chunk inside the host's chunk, without the tail the plug-in wrapper adds.
+bool extract_plugin_chunk (const juce::MemoryBlock& host_chunk, juce::MemoryBlock& plugin_chunk, juce::String& error);
+
+// Runs the message loop for a while, as a host's would between loading and playing, so that work
+// the plug-in posted to the message thread is done.
+void run_message_loop (int milliseconds);
+
 // Writes a 24-bit WAV file through a temporary file, so a failed write leaves no partial file.
 bool write_wav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sample_rate, juce::String& error);
 }
