@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/dsp/RingBuffer.h"
-#include "fx/IFx.h"
+#include "fx/PassThroughFx.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -45,7 +45,7 @@ struct ChorusDelayLine
 // controls are written by the holder's connections before every sub-block. Its line processing
 // comes with the effects engines: until then the wet signal is the input itself.
 // Threads: as IFx; made on the message thread by its block's initialisation.
-class Chorus : public IFx
+class Chorus : public PassThroughFx
 {
 public:
     static constexpr int num_lines = 20;
@@ -53,19 +53,10 @@ public:
 
     Chorus();
 
-    void process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept override
-    {
-        out.left.copy_from (in.left, n);
-        out.right.copy_from (in.right, n);
-    }
-    void prepare (double new_rate) override { sample_rate = new_rate; }
-    void reset() noexcept override {}
-
     float depth = 0.5f;
     float rate = 0.5f;
     float feedback = 0.5f;
     float thick = 0.5f;
-    double sample_rate = -1.0;
     std::array<std::shared_ptr<ChorusDelayLine>, num_lines> lines;
     // Share of each line that goes to the left channel.
     std::array<float, num_lines> line_pans {};

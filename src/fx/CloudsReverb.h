@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fx/IFx.h"
+#include "fx/PassThroughFx.h"
 
 #include <algorithm>
 #include <array>
@@ -40,17 +40,11 @@ public:
 // connections before every sub-block and passed on to the controller when they change. Its
 // reverberation comes with the effects engines: until then the wet signal is the input itself.
 // Threads: as IFx; made on the message thread only while its block is placed.
-class CloudsReverb : public IFx
+class CloudsReverb : public PassThroughFx
 {
 public:
     CloudsReverb() { controller->clear(); }
 
-    void process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept override
-    {
-        out.left.copy_from (in.left, n);
-        out.right.copy_from (in.right, n);
-    }
-    void prepare (double new_rate) override { sample_rate = new_rate; }
     void reset() noexcept override { controller->clear(); }
 
     float early = 0.5f;
@@ -62,7 +56,6 @@ public:
     float applied_lush = -1.0f;
     float applied_space = -1.0f;
     float applied_size = -1.0f;
-    double sample_rate = -1.0;
     std::shared_ptr<CloudsFX::RevCtrler> controller = std::make_shared<CloudsFX::RevCtrler>();
 };
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fx/IFx.h"
+#include "fx/PassThroughFx.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -64,16 +64,11 @@ struct GrainFxImpl
 // The grain cloud of the effects chain, wet only. Until its spawning is built the wet signal is
 // the input itself.
 // Threads: as IFx; made on the message thread only while its block is placed.
-class GrainFx : public IFx
+class GrainFx : public PassThroughFx
 {
 public:
     GrainFx (int max_grains, float max_seconds) : impl (std::make_shared<GrainFxImpl> (max_grains, max_seconds)) {}
 
-    void process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept override
-    {
-        out.left.copy_from (in.left, n);
-        out.right.copy_from (in.right, n);
-    }
     void prepare (double new_rate) override
     {
         if (new_rate > 0.0)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fx/IFx.h"
+#include "fx/PassThroughFx.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -47,22 +47,13 @@ struct JucePhaser
 // The phaser of the effects chain: passes its controls on to its JucePhaser. Until the sweep is
 // built the wet signal is the input itself.
 // Threads: as IFx.
-class Phaser : public IFx
+class Phaser : public PassThroughFx
 {
 public:
-    void process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept override
-    {
-        out.left.copy_from (in.left, n);
-        out.right.copy_from (in.right, n);
-    }
-    void prepare (double new_rate) override { sample_rate = new_rate; }
-    void reset() noexcept override {}
-
     float rate = 0.5f;
     float depth = 0.5f;
     float centre_hz = 500.0f;
     float feedback = 0.0f;
-    double sample_rate = -1.0;
     std::shared_ptr<JucePhaser> phaser = std::make_shared<JucePhaser>();
 };
 }

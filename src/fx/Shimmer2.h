@@ -4,7 +4,7 @@
 #include "engine/FloatBuffer.h"
 #include "fx/Diffuser.h"
 #include "fx/FeedbackRing.h"
-#include "fx/IFx.h"
+#include "fx/PassThroughFx.h"
 #include "fx/PitchShift.h"
 #include "fx/StereoDelay.h"
 
@@ -18,22 +18,13 @@ namespace vexa
 // Its loop and the convolution smear inside it come with the effects engines: until then the wet
 // signal is the input itself.
 // Threads: as IFx; made on the message thread only while its block is placed.
-class Shimmer2 : public IFx
+class Shimmer2 : public PassThroughFx
 {
 public:
-    void process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept override
-    {
-        out.left.copy_from (in.left, n);
-        out.right.copy_from (in.right, n);
-    }
-    void prepare (double new_rate) override { sample_rate = new_rate; }
-    void reset() noexcept override {}
-
     float size = 0.5f;
     float cutoff = 10000.0f;    // Hz
     float shift = 0.0f;         // semitones
     float drunk = 0.0f;
-    double sample_rate = -1.0;
     float feedback = 0.3f;
     std::shared_ptr<PitchShift> pitch_shift = std::make_shared<PitchShift>();
     std::shared_ptr<StereoDelay> delay = std::make_shared<StereoDelay> (1000);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/dsp/DcBlocker.h"
-#include "fx/IFx.h"
+#include "fx/PassThroughFx.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -11,22 +11,13 @@ namespace vexa
 // connections before every sub-block. Its reverberation comes with the effects engines: until
 // then the wet signal is the input itself.
 // Threads: as IFx.
-class SimpleReverb : public IFx
+class SimpleReverb : public PassThroughFx
 {
 public:
-    void process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept override
-    {
-        out.left.copy_from (in.left, n);
-        out.right.copy_from (in.right, n);
-    }
-    void prepare (double new_rate) override { sample_rate = new_rate; }
-    void reset() noexcept override {}
-
     float size = 0.5f;
     float width = 0.5f;
     float damping = 0.5f;
     float output_gain = 1.0f;
-    double sample_rate = -1.0;
     juce::Reverb reverb;
     DcBlocker dc_left;
     DcBlocker dc_right;

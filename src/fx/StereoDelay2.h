@@ -2,7 +2,7 @@
 
 #include "blocks/dsp/RingBuffer.h"
 #include "blocks/dsp/SmoothedRamp.h"
-#include "fx/IFx.h"
+#include "fx/PassThroughFx.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -12,7 +12,7 @@ namespace vexa
 // Its controls are written by the holder's connections and by its block before every sub-block.
 // Its delay lines come with the effects engines: until then the wet signal is the input itself.
 // Threads: as IFx.
-class StereoDelay2 : public IFx
+class StereoDelay2 : public PassThroughFx
 {
 public:
     // One of the line's input filters: coefficients and two states.
@@ -28,14 +28,6 @@ public:
         ring_b.set_size (4);
     }
 
-    void process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept override
-    {
-        out.left.copy_from (in.left, n);
-        out.right.copy_from (in.right, n);
-    }
-    void prepare (double new_rate) override { sample_rate = new_rate; }
-    void reset() noexcept override {}
-
     float ping_pong = 0.0f;        // on above 0.5
     float ping_pong_sym = 0.0f;    // balanced ping-pong gains above 0.5
     float feedback = 0.0f;
@@ -43,7 +35,6 @@ public:
     float high_cut_hz = 20000.0f;
     float low_cut_hz = 10.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> feedback_ramp;
-    double sample_rate = -1.0;
     float max_ms;
     // Read heads glide toward a new delay time instead of jumping.
     SmoothedRamp tap_a;
