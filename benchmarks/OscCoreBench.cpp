@@ -1,6 +1,7 @@
 #include "sources/OscCore.h"
 
 #include "../tests/sources/OscCoreParams.h"
+#include "../tests/sources/TestSets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,18 +18,7 @@ void BM_OscCore32 (benchmark::State& state)
     const int mode = static_cast<int> (state.range (0));
     const int block = 32 << mode;
 
-    auto set = std::make_shared<vexa::NMFSet> (true);
-    for (size_t k = 0; k < 4; ++k)
-    {
-        auto spec = std::make_shared<vexa::WtSpec> (1024);
-        for (int p = 1; p <= 40; ++p)
-            spec->set_partial (p * 8, 2048.0f / static_cast<float> (p), 0.0f);
-        set->specs[k] = spec;
-        auto env = std::make_shared<vexa::WtEnv>();
-        env->values.assign (512, 0.8f);
-        set->envs[k] = env;
-    }
-    auto sample = std::make_shared<vexa::Wt4Sample> (set);
+    auto sample = std::make_shared<vexa::Wt4Sample> (vexa::test::harmonic_set (40, 0.8f));
 
     {
         vexa::test::OscCoreParams params;

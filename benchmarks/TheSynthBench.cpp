@@ -15,6 +15,7 @@
 #include "sources/NMFSet.h"
 
 #include "../tests/processor/BareProcessor.h"
+#include "../tests/sources/TestSets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,25 +37,6 @@ struct AllVoicesSynth : vexa::TheSynth
     using TheSynth::TheSynth;
     bool too_many_voices() const noexcept override { return false; }
 };
-
-// A source with 40 partials falling off as 1/n, every layer alike: the empty set is silent.
-std::shared_ptr<vexa::NMFSet> forty_partial_set()
-{
-    auto set = std::make_shared<vexa::NMFSet> (true);
-    set->sample_rate = 56320.0;
-    set->pitch = 220.0;
-    for (size_t k = 0; k < 4; ++k)
-    {
-        auto spec = std::make_shared<vexa::WtSpec> (1024);
-        for (int p = 1; p <= 40; ++p)
-            spec->set_partial (p * 8, 2048.0f / static_cast<float> (p), 0.0f);
-        set->specs[k] = spec;
-        auto env = std::make_shared<vexa::WtEnv>();
-        env->values.assign (512, 0.8f);
-        set->envs[k] = env;
-    }
-    return set;
-}
 
 // 24 held voices of the default sound (every host parameter at its default, the strips empty
 // as a new model has them, main envelope as the only modulation source) for 10 s at 48 kHz in
@@ -107,7 +89,7 @@ void BM_TheSynth24Voices (benchmark::State& state)
         synth->create_fil_chains (*defs.fil_chain, *fil_strip, nullptr);
         synth->set_fx_chain (defs.fx_chain->create_block_chain (*fx_strip, nullptr, nullptr));
 
-        synth->set_sample (forty_partial_set());
+        synth->set_sample (vexa::test::harmonic_set (40, 0.8f));
         synth->set_cpu_mode (quality);
         synth->prepare (rate);
 

@@ -12,6 +12,7 @@
 #include "modulation/ModStripState.h"
 #include "processor/Model.h"
 #include "sources/NMFSet.h"
+#include "sources/TestSets.h"
 
 #include <memory>
 #include <vector>
@@ -35,27 +36,6 @@ inline bool register_synth_params()
     defs.add_blocks();
     define_host_params();
     return true;
-}
-
-// A set whose four layers hold one partial each: 56320 Hz = 256 x 220 Hz, so a partial at bin 8
-// of a 2048-sample table plays 220 Hz at speed 1.
-inline std::shared_ptr<NMFSet> one_partial_set (int partials = 1)
-{
-    auto set = std::make_shared<NMFSet> (true);
-    set->sample_rate = 56320.0;
-    set->pitch = 220.0;
-    set->name = "test";
-    for (size_t k = 0; k < 4; ++k)
-    {
-        auto spec = std::make_shared<WtSpec> (1024);
-        for (int p = 1; p <= partials; ++p)
-            spec->set_partial (p * 8, 2048.0f / (float) p, 0.0f);
-        set->specs[k] = spec;
-        auto env = std::make_shared<WtEnv>();
-        env->values.assign (512, 1.0f);
-        set->envs[k] = env;
-    }
-    return set;
 }
 
 // The synthesiser with its 24 voices as the audio model builds it, over a bare model: the main

@@ -1,6 +1,7 @@
 #include "engine/TheOsc.h"
 
 #include "EngineTestKit.h"
+#include "sources/TestSets.h"
 #include "blocks/catalogue/BlockChainDefs.h"
 #include "blocks/catalogue/GlobalHostParams.h"
 #include "support/Measure.h"
@@ -53,20 +54,9 @@ public:
     float pitch_hz = -1.0f;
 };
 
-// 56320 Hz = 256 x 220 Hz: a partial at bin 8 of a 2048-sample table plays 220 Hz at speed 1.
 std::shared_ptr<Wt4Sample> single_partial_sample()
 {
-    auto set = std::make_shared<NMFSet> (true);
-    set->sample_rate = 56320.0;
-    set->pitch = 220.0;
-    for (size_t k = 0; k < 4; ++k)
-    {
-        auto spec = std::make_shared<WtSpec> (1024);
-        spec->set_partial (8, 2048.0f, 0.0f);
-        set->specs[k] = spec;
-        set->envs[k]->values.assign (512, 1.0f);
-    }
-    return std::make_shared<Wt4Sample> (set);
+    return std::make_shared<Wt4Sample> (test::harmonic_set());
 }
 
 // One voice's oscillator module over the real oscillator chain, with a probe block in the chain.

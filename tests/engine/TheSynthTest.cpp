@@ -135,7 +135,7 @@ TEST_F (TheSynthTest, TheFxMixRampsToTheDryBusAndJumpsInTheFirstBlockAfterPrepar
     rig->set ("fx1_on", 1.0f);
     rig->set ("fx1_mix", 1.0f);
     rig->set ("fx1_wet", 0.5f);
-    synth().set_sample (test::one_partial_set());
+    synth().set_sample (test::harmonic_set());
     synth().prepare (48000.0);
 
     const auto& dry = *synth().dry_bus;
@@ -217,7 +217,7 @@ TEST_F (TheSynthTest, PanicEndsEveryVoiceAndClearsTheBookInTheNextBlock)
 
 TEST_F (TheSynthTest, SampleLengthOfEachOscillator)
 {
-    auto set = test::one_partial_set();
+    auto set = test::harmonic_set();
     set->duration = 1.5;
     synth().set_sample (set);
     EXPECT_DOUBLE_EQ (synth().get_sample_length (1), 1.5);
@@ -241,7 +241,7 @@ TEST_F (TheSynthTest, Key69SoundsAtTheReferencePitchInEveryQuality)
         rig = std::make_unique<test::SynthRig>();
         synth().set_cpu_mode (c.cpu_mode);
         synth().set_reference_pitch (c.reference);
-        synth().set_sample (test::one_partial_set());
+        synth().set_sample (test::harmonic_set());
         synth().prepare (48000.0);
 
         rig->note_on (69);

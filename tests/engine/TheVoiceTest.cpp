@@ -15,7 +15,7 @@ protected:
     {
         UserFoldersTest::SetUp();
         rig = std::make_unique<test::SynthRig>();
-        rig->synth->set_sample (test::one_partial_set (6));
+        rig->synth->set_sample (test::harmonic_set (6));
     }
     void TearDown() override
     {
@@ -52,7 +52,7 @@ TEST_F (TheVoiceTest, TheDryBusGetsAQuarterOfTheFilterSectionsOutput)
     for (const auto& c : cases)
     {
         rig = std::make_unique<test::SynthRig>();
-        rig->synth->set_sample (test::one_partial_set (6));
+        rig->synth->set_sample (test::harmonic_set (6));
         if (c.block)
             rig->use_filter_block();
         rig->set ("fil_on", c.fil_on);

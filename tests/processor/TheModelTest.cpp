@@ -274,7 +274,7 @@ TEST_F (TheModelTest, WhileLoadingTheOutputIsSilentAndNotesAreDropped)
 TEST_F (TheModelTest, ANoteOfTheStoredSetSoundsAtItsPitchAndIsRecorded)
 {
     auto& m = model();
-    m.store_nmf_set (test::one_partial_set()->to_var(), 1);
+    m.store_nmf_set (test::harmonic_set()->to_var(), 1);
     m.prepare (48000.0);
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
@@ -303,7 +303,7 @@ TEST_F (TheModelTest, ANoteOfTheStoredSetSoundsAtItsPitchAndIsRecorded)
 TEST_F (TheModelTest, PanicStopsTheVoicesAndComesBeforeEveryStateSwitch)
 {
     auto& m = model();
-    m.store_nmf_set (test::one_partial_set()->to_var(), 1);
+    m.store_nmf_set (test::harmonic_set()->to_var(), 1);
     m.prepare (48000.0);
     juce::MidiBuffer midi;
     midi.ensureSize (4096);

@@ -1,6 +1,7 @@
 #include "sources/OscCore.h"
 
 #include "OscCoreParams.h"
+#include "TestSets.h"
 #include "processor/ModulationTestKit.h"
 #include "support/RealtimeGuard.h"
 
@@ -15,26 +16,7 @@ namespace vexa
 namespace
 {
     constexpr double rate = 48000.0;
-    // The tables' inverse transform divides by their 2048 samples: this gives a peak near 0.5.
-    constexpr float partial_magnitude = 2048.0f;
-
-    // 56320 Hz = 256 x 220 Hz: a partial at bin 8 of a 2048-sample table plays 220 Hz at speed 1.
-    std::shared_ptr<Wt4Sample> single_partial_sample()
-    {
-        auto set = std::make_shared<NMFSet> (true);
-        set->sample_rate = 56320.0;
-        set->pitch = 220.0;
-        for (size_t k = 0; k < 4; ++k)
-        {
-            auto spec = std::make_shared<WtSpec> (1024);
-            spec->set_partial (8, partial_magnitude, 0.0f);
-            set->specs[k] = spec;
-            auto env = std::make_shared<WtEnv>();
-            env->values.assign (512, 1.0f);
-            set->envs[k] = env;
-        }
-        return std::make_shared<Wt4Sample> (set);
-    }
+    std::shared_ptr<Wt4Sample> single_partial_sample() { return std::make_shared<Wt4Sample> (test::harmonic_set()); }
 
 
     double cents (double hz, double reference)
