@@ -37,15 +37,15 @@ public:
         Listener (const Listener&) = delete;
         Listener& operator= (const Listener&) = delete;
 
-        virtual void child_added (juce::ValueTree& parent, juce::ValueTree& child) {}
-        virtual void child_removed (juce::ValueTree& parent, juce::ValueTree& child, int index) {}
-        virtual void child_order_changed (juce::ValueTree& parent, int old_index, int new_index) {}
-        virtual void property_changed (juce::ValueTree& tree, juce::Identifier const& property) {}
+        virtual void child_added (juce::ValueTree& /*parent*/, juce::ValueTree& /*child*/) {}
+        virtual void child_removed (juce::ValueTree& /*parent*/, juce::ValueTree& /*child*/, int /*index*/) {}
+        virtual void child_order_changed (juce::ValueTree& /*parent*/, int /*old_index*/, int /*new_index*/) {}
+        virtual void property_changed (juce::ValueTree& /*tree*/, juce::Identifier const& /*property*/) {}
         virtual void after_state_set() {}
         // Flushes pending values into the tree before the state is stored.
         virtual void before_store() {}
         virtual void before_state_set() {}
-        virtual bool accepts_property (juce::ValueTree& tree, juce::Identifier& property) { return true; }
+        virtual bool accepts_property (juce::ValueTree& /*tree*/, juce::Identifier& /*property*/) { return true; }
 
         bool listens_to (const juce::ValueTree& tree) const;
 

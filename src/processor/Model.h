@@ -49,9 +49,9 @@ public:
     virtual void prepare (double sample_rate) = 0;
     virtual void reset() = 0;
     // Render without MIDI; the processor never uses it.
-    virtual void render_audio (float* left, float* right, int n) noexcept {}
+    virtual void render_audio (float* /*left*/, float* /*right*/, int /*n*/) noexcept {}
     // One sub-block of at most block_size samples into `output`, from index 0.
-    virtual void render (juce::MidiBuffer& midi, int n) noexcept {}
+    virtual void render (juce::MidiBuffer& /*midi*/, int /*n*/) noexcept {}
     // Raises the closing flag; any thread. The processor calls it once, before it lets go.
     virtual void set_request_flag() = 0;
     // Whether host chunks are XML rather than binary value-tree streams.

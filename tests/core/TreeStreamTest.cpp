@@ -63,7 +63,9 @@ TEST (TreeStreamTest, FlippedBytesNeverCrash)
 
         const auto tree = read_tree_stream (damaged.getData(), damaged.getSize(), max_state_stream_bytes);
         if (tree.isValid())
+        {
             EXPECT_LE (encode (tree).getSize(), 2 * damaged.getSize()) << round;
+        }
     }
 }
 

@@ -266,9 +266,13 @@ TEST_F (TheOscTest, GainPanAndSwitchesShapeTheSection)
         EXPECT_EQ (peak (left) > 0.01f, c.left_sounds) << c.name;
         EXPECT_EQ (peak (right) > 0.01f, c.right_sounds) << c.name;
         if (! c.left_sounds)
+        {
             EXPECT_EQ (peak (left), 0.0f) << c.name;
+        }
         if (! c.right_sounds)
+        {
             EXPECT_EQ (peak (right), 0.0f) << c.name;
+        }
         EXPECT_EQ (probe->processed > before, c.chain_runs) << c.name;
     }
 }

@@ -153,7 +153,9 @@ TEST_F (FolderObserverThreadTest, ReportsAdditionsChangesAndRemovalsOnTheMessage
     // Vanished records of every folder are found in the first folder's pass.
     for (const auto& r : log.reports)
         if (r.kind == "folder")
+        {
             EXPECT_EQ (r.path, watched.getFullPathName());
+        }
     EXPECT_EQ (log.reports.back().kind, "folder");
     EXPECT_EQ (observer.folders.size(), 2);
 
