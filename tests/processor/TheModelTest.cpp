@@ -236,7 +236,7 @@ TEST_F (TheModelTest, WhileLoadingTheOutputIsSilentAndNotesAreDropped)
                              juce::MidiMessage::channelPressureChange (3, 90),
                              juce::MidiMessage::controllerEvent (2, 74, 33) });
     {
-        test::ScopedAllocationCount allocations;
+        test::ScopedThreadAllocationCount allocations;
         m.render (midi, 32);
         EXPECT_EQ (allocations.allocations(), 0u);
     }
@@ -256,7 +256,7 @@ TEST_F (TheModelTest, WhileLoadingTheOutputIsSilentAndNotesAreDropped)
     midi = make_midi ({ juce::MidiMessage::noteOff (1, 50), juce::MidiMessage::noteOn (1, 60, 0.8f),
                         juce::MidiMessage::noteOn (1, 64, 0.8f) });
     {
-        test::ScopedAllocationCount allocations;
+        test::ScopedThreadAllocationCount allocations;
         m.render (midi, 32);
         EXPECT_EQ (allocations.allocations(), 0u);
     }
@@ -285,7 +285,7 @@ TEST_F (TheModelTest, ANoteOfTheStoredSetSoundsAtItsPitchAndIsRecorded)
     std::vector<float> left;
     for (int b = 0; b < 300; ++b)
     {
-        test::ScopedAllocationCount allocations;
+        test::ScopedThreadAllocationCount allocations;
         m.render (midi, 32);
         EXPECT_EQ (allocations.allocations(), 0u);
         left.insert (left.end(), m.output_left.data, m.output_left.data + 32);

@@ -19,4 +19,16 @@ public:
 private:
     std::size_t start_;
 };
+
+// Counts the allocations the calling thread makes while it lives: the audio path's own, whatever
+// background threads (a folder observer, a release pool) do meanwhile.
+class ScopedThreadAllocationCount
+{
+public:
+    ScopedThreadAllocationCount() noexcept : start_ (thread_allocation_count()) {}
+    std::size_t allocations() const noexcept { return thread_allocation_count() - start_; }
+
+private:
+    std::size_t start_;
+};
 }

@@ -13,7 +13,7 @@ namespace vexa::test
 {
 // Marks its scope as audio-thread code. With the RealtimeSanitizer runtime linked, any
 // allocation, lock or blocking call inside aborts the test with a stack trace; in every
-// build, an allocation inside the scope fails the test.
+// build, an allocation by this thread inside the scope fails the test.
 class RealtimeGuard
 {
 public:
@@ -36,6 +36,6 @@ public:
     RealtimeGuard& operator= (const RealtimeGuard&) = delete;
 
 private:
-    ScopedAllocationCount allocations_;
+    ScopedThreadAllocationCount allocations_;
 };
 }
