@@ -2,6 +2,7 @@
 
 #include "engine/Synth.h"
 #include "engine/Voice.h"
+#include "modulation/ActiveVoices.h"
 #include "ids/StateIds.h"
 
 #include <cmath>
@@ -60,21 +61,8 @@ juce::String IModSrc::make_param_id (const juce::String& suffix)
 
 float IModSrc::max_over_active_voices (const juce::Array<float>& values) const noexcept
 {
-    if (synth == nullptr)
-        return 0.0f;
-
-    float best = 0.0f;
-    int seen = 0;
-    const int active = synth->active_voices.load (std::memory_order_relaxed);
-    for (int i = 0; i < synth->voices.size() && seen < active; ++i)
-    {
-        const auto* voice = synth->voices.getUnchecked (i);
-        if (voice == nullptr || ! voice->is_active())
-            continue;
-        best = juce::jmax (best, i < values.size() ? values.getUnchecked (i) : 0.0f);
-        ++seen;
-    }
-    return best;
+    return vexa::max_over_active_voices (synth, [&values] (const Voice* voice)
+    { return voice->id >= 0 && voice->id < values.size() ? values.getUnchecked (voice->id) : 0.0f; });
 }
 
 juce::String to_two_digits (const juce::String& prefix, int n)

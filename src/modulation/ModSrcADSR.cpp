@@ -2,6 +2,7 @@
 
 #include "engine/Synth.h"
 #include "engine/Voice.h"
+#include "modulation/ActiveVoices.h"
 #include "processor/PluginParam.h"
 
 namespace vexa
@@ -29,27 +30,6 @@ int source_index (const Synth* synth, const Voice* voice) noexcept
 int mono_owner (const Synth* synth) noexcept
 {
     return synth != nullptr && synth->book.mono ? synth->book.owner_voice : -1;
-}
-
-// The largest of f(voice) over the active voices, stopping after as many as the synthesiser
-// counts active; 0 when none is.
-template <typename ValueOf>
-float max_over_active (const Synth* synth, ValueOf&& value_of) noexcept
-{
-    if (synth == nullptr)
-        return 0.0f;
-    float best = 0.0f;
-    int seen = 0;
-    const int active = synth->active_voices.load (std::memory_order_relaxed);
-    for (int i = 0; i < synth->voices.size() && seen < active; ++i)
-    {
-        const auto* voice = synth->voices.getUnchecked (i);
-        if (voice == nullptr || ! voice->is_active())
-            continue;
-        best = juce::jmax (best, value_of (voice));
-        ++seen;
-    }
-    return best;
 }
 
 int voice_count_of (const Synth* synth) noexcept
@@ -178,7 +158,7 @@ float ModSrcADSR::get_global_value()
         const auto* owner = synth->voices[m];
         return valid_index (values, m) && owner != nullptr ? params.amount_for (owner) * values[(size_t) m].load() : 0.0f;
     }
-    return max_over_active (synth, [this] (const Voice* v)
+    return vexa::max_over_active_voices (synth, [this] (const Voice* v)
     { return valid_index (values, v->id) ? params.amount_for (v) * values[(size_t) v->id].load() : 0.0f; });
 }
 
@@ -242,7 +222,7 @@ float ModSrcMainADSR::get_global_value()
     const int m = mono_owner (synth);
     if (m != -1)
         return valid_index (values, m) ? values[(size_t) m].load() : 0.0f;
-    return max_over_active (synth, [this] (const Voice* v)
+    return vexa::max_over_active_voices (synth, [this] (const Voice* v)
     { return valid_index (values, v->id) ? values[(size_t) v->id].load() : 0.0f; });
 }
 }
