@@ -13,20 +13,9 @@ namespace
 {
 using test::TestModSrc;
 
-class ModSrcProviderTest : public test::UserFoldersTest
+class ModSrcProviderTest : public test::ModSysTest
 {
 protected:
-    void SetUp() override
-    {
-        UserFoldersTest::SetUp();
-        rig = std::make_unique<test::ModSysRig>();
-    }
-    void TearDown() override
-    {
-        rig.reset();
-        UserFoldersTest::TearDown();
-    }
-
     // A source that is not in the strip, numbered as given.
     std::shared_ptr<TestModSrc> make_source (const juce::String& type, int number, const juce::String& uuid)
     {
@@ -35,7 +24,6 @@ protected:
         return std::make_shared<TestModSrc> (tree, uuid, &rig->synth, type);
     }
 
-    std::unique_ptr<test::ModSysRig> rig;
 };
 }
 

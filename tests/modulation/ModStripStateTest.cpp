@@ -9,20 +9,9 @@ namespace vexa
 {
 namespace
 {
-class ModStripStateTest : public test::UserFoldersTest
+class ModStripStateTest : public test::ModSysTest
 {
 protected:
-    void SetUp() override
-    {
-        UserFoldersTest::SetUp();
-        rig = std::make_unique<test::ModSysRig>();
-    }
-    void TearDown() override
-    {
-        rig.reset();
-        UserFoldersTest::TearDown();
-    }
-
     juce::ValueTree tree() { return rig->strip.get_tree(); }
     juce::StringArray types()
     {
@@ -33,7 +22,6 @@ protected:
     }
     juce::String selected() { return rig->strip._selected_mod_src_uuid->value; }
 
-    std::unique_ptr<test::ModSysRig> rig;
 };
 
 juce::ValueTree dyn (const char* id, juce::var value = {})

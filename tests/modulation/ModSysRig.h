@@ -229,6 +229,24 @@ struct ModSysRig : Receiver
     std::vector<std::unique_ptr<TestVoice>> voice_store;
 };
 
+// A test with a fresh modulation rig in fresh user folders; the rig goes before the folders.
+class ModSysTest : public UserFoldersTest
+{
+protected:
+    void SetUp() override
+    {
+        UserFoldersTest::SetUp();
+        rig = std::make_unique<ModSysRig>();
+    }
+    void TearDown() override
+    {
+        rig.reset();
+        UserFoldersTest::TearDown();
+    }
+
+    std::unique_ptr<ModSysRig> rig;
+};
+
 // The texts of the static error lines written so far, between their "ERROR: " and their marker.
 inline juce::StringArray static_errors (const InstanceLog& log)
 {
