@@ -81,6 +81,18 @@ namespace
         float get01 (const juce::String& id) { return model().get_param (id)->get_value01(); }
 
         // Renders sub-blocks of 32 samples; the MIDI buffer is filled by the caller for the first.
+        // Oscillator 1 holds a one-partial 220 Hz set, the model runs at 48 kHz and its start-up
+        // sweep of the MIDI chain is over; the returned buffer has room for the test's events.
+        juce::MidiBuffer start_playing_a_set()
+        {
+            model().store_nmf_set (test::harmonic_set()->to_var(), 1);
+            model().prepare (48000.0);
+            juce::MidiBuffer midi;
+            midi.ensureSize (4096);
+            render_blocks (midi, 16);
+            return midi;
+        }
+
         void render_blocks (juce::MidiBuffer& midi, int blocks, int n = 32)
         {
             for (int b = 0; b < blocks; ++b)
@@ -274,11 +286,7 @@ TEST_F (TheModelTest, WhileLoadingTheOutputIsSilentAndNotesAreDropped)
 TEST_F (TheModelTest, ANoteOfTheStoredSetSoundsAtItsPitchAndIsRecorded)
 {
     auto& m = model();
-    m.store_nmf_set (test::harmonic_set()->to_var(), 1);
-    m.prepare (48000.0);
-    juce::MidiBuffer midi;
-    midi.ensureSize (4096);
-    render_blocks (midi, 16);
+    auto midi = start_playing_a_set();
 
     // A3 at the reference pitch 440 is the set's own 220 Hz.
     midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 5);
@@ -303,11 +311,7 @@ TEST_F (TheModelTest, ANoteOfTheStoredSetSoundsAtItsPitchAndIsRecorded)
 TEST_F (TheModelTest, PanicStopsTheVoicesAndComesBeforeEveryStateSwitch)
 {
     auto& m = model();
-    m.store_nmf_set (test::harmonic_set()->to_var(), 1);
-    m.prepare (48000.0);
-    juce::MidiBuffer midi;
-    midi.ensureSize (4096);
-    render_blocks (midi, 16);
+    auto midi = start_playing_a_set();
     midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 0);
     render_blocks (midi, 10);
     auto active = [&]
