@@ -15,6 +15,7 @@ namespace vexa
 {
 class BlockStripState;
 class IModSrc;
+class ModSrcValues;
 class PluginParam;
 class Voice;
 class VoiceBlock;
@@ -120,6 +121,8 @@ public:
     BlockStripState& strip;
     bool was_reset = true;
     std::atomic<int> note_off_sweep { 0 };
+    // The value store of the source this chain shapes; not owning, null for other chains.
+    ModSrcValues* mod_values = nullptr;
 
 private:
     // Audio thread: the newest sequence when the spin word is free at the first try, else the

@@ -5,7 +5,9 @@
 #include "modulation/MonoNoteStack.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -15,6 +17,8 @@ class ModSrcProvider;
 class ParamRegistry;
 class PluginParam;
 class Voice;
+class BlockChain;
+struct TheSetup;
 
 // The engine's MPE synthesiser: JUCE's MPE synthesiser rendering its voices together with the
 // global modulation sources, keeping per-channel MIDI state for the voices (pitch bend, tracked
@@ -77,6 +81,12 @@ public:
     float reference_pitch = 440.0f;
     ExpressionTracker expression;
     bool track_expression = true;
+    // The owner's, for the sources it builds: the player's setup and the chains of the three
+    // expression sources ("exp1".."exp3"), and the undo manager of their curve edits. Set before
+    // the sources are built; any of them may stay empty.
+    std::shared_ptr<TheSetup> setup;
+    std::array<std::shared_ptr<BlockChain>, 3> exp_chains;
+    juce::UndoManager* undo_manager = nullptr;
 
 protected:
     using juce::MPESynthesiser::renderNextSubBlock;

@@ -547,8 +547,12 @@ TEST_F (TheModelTest, ExpressionAndMacroSourcesAreCounted)
         branch.appendChild (tree, nullptr);
         return tree;
     };
-    const int exp_at_start = m.get_exp_count();
-    ASSERT_EQ (exp_at_start, 0);
+    // The strip's own three expression trees are counted; with them gone the count starts over.
+    ASSERT_EQ (m.get_exp_count(), 3);
+    auto strip = m.mod_strip_state->get_tree();
+    for (const auto& exp : m.mod_strip_state->get_mod_srcs_of_type ("EXP"))
+        strip.removeChild (exp, nullptr);
+    ASSERT_EQ (m.get_exp_count(), 0);
 
     add (StateIds::EXP, -1);
     add (StateIds::EXP, 0);
