@@ -71,10 +71,18 @@ void ModSrcExpSanitizer::sanitize (ModStripState& strip)
 
 void ModSrcExpSanitizer::sanitize_tree (ModStripState& strip, juce::ValueTree strip_tree)
 {
+    // A tree this sanitizer added carries no number until its source is built; its id names the
+    // number, so a second pass over the same tree (a state load checks each part twice) adds none.
     juce::Array<int> numbers;
     for (const auto& child : strip_tree)
-        if (child.hasType (StateIds::EXP))
+    {
+        if (! child.hasType (StateIds::EXP))
+            continue;
+        if (child.hasProperty (StateIds::MOD_SRC_INDEX))
             numbers.add ((int) child.getProperty (StateIds::MOD_SRC_INDEX));
+        else if (const auto id = get_object_id (child); id.startsWith ("EXP_"))
+            numbers.add (id.fromFirstOccurrenceOf ("EXP_", false, false).getIntValue());
+    }
 
     const auto& sys = strip.get_mod_sys();
     if (sys == nullptr || sys->mod_src_registry == nullptr)

@@ -76,6 +76,8 @@ TEST_F (ModSrcExpTest, SanitizerAddsTheMissingNumbersAtTheEnd)
             strip.appendChild (exp_tree (n), nullptr);
         sanitizer.sanitize_tree (rig->strip, strip);
         EXPECT_EQ (ids_of_exp (strip).joinIntoString (","), c.expected) << c.label;
+        sanitizer.sanitize_tree (rig->strip, strip);
+        EXPECT_EQ (ids_of_exp (strip).joinIntoString (","), c.expected) << c.label << ", sanitized twice";
         EXPECT_TRUE (strip.getChild (0).hasType (StateIds::MAIN_ADSR)) << c.label;
         for (const auto& child : strip)
         {

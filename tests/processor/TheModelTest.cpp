@@ -4,6 +4,7 @@
 #include "core/TheSetup.h"
 #include "core/TheState.h"
 #include "core/VexaUndoManager.h"
+#include "blocks/catalogue/ModChainBlocks.h"
 #include "engine/BlockChain.h"
 #include "engine/BlockStripState.h"
 #include "engine/Synth.h"
@@ -14,6 +15,9 @@
 #include "ids/PresetInfoIds.h"
 #include "ids/SettingsKeys.h"
 #include "ids/StateIds.h"
+#include "modulation/ModSrcExp.h"
+#include "modulation/ModSrcKeytrack.h"
+#include "modulation/ModSrcProvider.h"
 #include "modulation/ModStripState.h"
 #include "modulation/ModulationRegistry.h"
 #include "presets/PresetBrowser.h"
@@ -97,6 +101,30 @@ namespace
         {
             for (int b = 0; b < blocks; ++b)
                 model().render (midi, n);
+        }
+
+        // The active voice playing on the MIDI channel, or null.
+        Voice* voice_on_channel (int channel)
+        {
+            for (auto* v : model().synth->voices)
+                if (v->is_active() && v->channel == channel)
+                    return v;
+            return nullptr;
+        }
+
+        // RMS in dB of the next blocks, which must not allocate.
+        float render_rms_db (juce::MidiBuffer& midi, int blocks)
+        {
+            double sum = 0.0;
+            for (int b = 0; b < blocks; ++b)
+            {
+                test::ScopedThreadAllocationCount allocations;
+                model().render (midi, 32);
+                EXPECT_EQ (allocations.allocations(), 0u);
+                for (int i = 0; i < 32; ++i)
+                    sum += (double) model().output_left.data[i] * model().output_left.data[i];
+            }
+            return juce::Decibels::gainToDecibels ((float) std::sqrt (sum / (blocks * 32)), -200.0f);
         }
 
         std::unique_ptr<TheProcessor> processor;
@@ -697,5 +725,106 @@ TEST_F (TheModelTest, LfoToSample)
     EXPECT_TRUE (m.modulation_registry->has_modulation (lfo.getProperty (StateIds::object_id).toString(), "osc1_pos"));
     // The empty set the oscillator plays without a sample lasts 0.2 s: 240 / 0.2 / 120 = 10.
     EXPECT_NEAR (m.get_param ("cfo3_RATE")->get_value(), 10.0f, 1e-4f);
+}
+}
+
+namespace vexa
+{
+TEST_F (TheModelTest, ExpressionSourcesLiveInEveryStripAndDriveTheirChains)
+{
+    auto& m = model();
+    auto check = [&] (const char* when)
+    {
+        for (int n = 1; n <= 3; ++n)
+        {
+            const auto src = std::dynamic_pointer_cast<ModSrcExp> (m.mod_src_provider->get_mod_src ("EXP_" + juce::String (n)));
+            ASSERT_NE (src, nullptr) << when << " " << n;
+            EXPECT_EQ (src->number, n) << when;
+            EXPECT_EQ (src->values.get_chain(), m.exp_chains[n - 1]) << when;
+            EXPECT_EQ (m.exp_chains[n - 1]->mod_values, &src->values) << when;
+        }
+        EXPECT_EQ (m.mod_strip_state->get_mod_srcs_of_type ("EXP").size(), 3) << when;
+    };
+    check ("at start");
+
+    // A stored sound without expression trees gets them back when it is loaded.
+    auto strip = m.mod_strip_state->get_tree();
+    for (const auto& exp : m.mod_strip_state->get_mod_srcs_of_type ("EXP"))
+        strip.removeChild (exp, nullptr);
+    ASSERT_EQ (m.mod_src_provider->get_mod_src ("EXP_1"), nullptr);
+    juce::MemoryBlock chunk;
+    m.get_state_information (chunk);
+    m.set_state_information (chunk.getData(), (int) chunk.getSize());
+    check ("after loading a sound without them");
+
+    // A kind change in the setup reaches the source and its chain's blocks at once.
+    m.the_setup->e2_mode.set (ModSrcMidiBase::glide);
+    bool any_block = false;
+    for (const auto& block : m.exp_chains[1]->pool)
+    {
+        if (auto* amount = dynamic_cast<ModSysAmtBlock*> (block.get()))
+        {
+            EXPECT_TRUE (amount->bipolar);
+            any_block = true;
+        }
+    }
+    EXPECT_TRUE (any_block);
+    EXPECT_TRUE (m.mod_src_provider->get_mod_src ("EXP_2")->is_bipolar());
+}
+
+TEST_F (TheModelTest, PressureOnTheOscillatorGainMovesAHeldNoteAndOnlyItsOwnVoice)
+{
+    auto& m = model();
+    auto midi = start_playing_a_set();
+    set01 ("osc1_gain", 0.35f);
+    m.modulation_registry->add_modulation ("EXP_3", "osc1_gain", 0.3f, false);
+
+    midi.addEvent (juce::MidiMessage::noteOn (2, 57, 0.8f), 0);
+    render_blocks (midi, 50);
+    const float soft_db = render_rms_db (midi, 50);
+
+    midi.addEvent (juce::MidiMessage::channelPressureChange (2, 127), 0);
+    render_blocks (midi, 50);
+    const float pressed_db = render_rms_db (midi, 50);
+    EXPECT_GT (soft_db, -90.0f) << "the note sounds before any pressure";
+    EXPECT_GT (pressed_db - soft_db, 6.0f);
+
+    // A second note on its own channel has no pressure of its own.
+    midi.addEvent (juce::MidiMessage::noteOn (3, 57, 0.8f), 0);
+    render_blocks (midi, 4);
+    auto* pressed = voice_on_channel (2);
+    auto* other = voice_on_channel (3);
+    ASSERT_NE (pressed, nullptr);
+    ASSERT_NE (other, nullptr);
+    const auto& offsets = m.get_param ("osc1_gain")->modulation;
+    EXPECT_NEAR (offsets.get_voice_offset (pressed->id), 0.3f, 1e-5f);
+    EXPECT_NEAR (offsets.get_voice_offset (other->id), 0.0f, 1e-6f);
+}
+
+TEST_F (TheModelTest, KeytrackOverTwoNotesFollowsTheRatioOfTheirKeys)
+{
+    auto& m = model();
+    auto midi = start_playing_a_set();
+    const auto tree = m.mod_strip_state->add_mod_src ("KEYTRACK");
+    const auto uuid = get_object_id (tree);
+    ASSERT_NE (std::dynamic_pointer_cast<ModSrcKeytrack> (m.mod_src_provider->get_mod_src (uuid)), nullptr);
+    m.modulation_registry->add_modulation (uuid, "osc1_gain", 0.4f, false);
+
+    midi.addEvent (juce::MidiMessage::noteOn (2, 48, 0.8f), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (3, 96, 0.8f), 1);
+    render_blocks (midi, 4);
+    auto* low = voice_on_channel (2);
+    auto* high = voice_on_channel (3);
+    ASSERT_NE (low, nullptr);
+    ASSERT_NE (high, nullptr);
+    const auto& offsets = m.get_param ("osc1_gain")->modulation;
+    EXPECT_NEAR (offsets.get_voice_offset (low->id), 0.4f * 48.0f / 127.0f, 1e-5f);
+    EXPECT_NEAR (offsets.get_voice_offset (high->id) / offsets.get_voice_offset (low->id), 2.0f, 1e-4f);
+
+    // The source comes back from a stored state as a live keytrack source.
+    juce::MemoryBlock chunk;
+    m.get_state_information (chunk);
+    m.set_state_information (chunk.getData(), (int) chunk.getSize());
+    EXPECT_NE (std::dynamic_pointer_cast<ModSrcKeytrack> (m.mod_src_provider->get_mod_src (uuid)), nullptr);
 }
 }
