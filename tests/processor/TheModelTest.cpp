@@ -30,6 +30,7 @@
 #include "engine/SynthRig.h"
 #include "support/AllocationCounter.h"
 #include "support/Measure.h"
+#include "support/RealtimeGuard.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -770,6 +771,24 @@ TEST_F (TheModelTest, ExpressionSourcesLiveInEveryStripAndDriveTheirChains)
     }
     EXPECT_TRUE (any_block);
     EXPECT_TRUE (m.mod_src_provider->get_mod_src ("EXP_2")->is_bipolar());
+
+    // A placed block of the chain runs with the source's sub-block passes, on the audio path.
+    const auto placed = m.exp_chains[0]->blocks_of_type ("ModSysAmt");
+    ASSERT_FALSE (placed.isEmpty());
+    m.exp_strips[0]->add_block (*placed[0]);
+    ASSERT_EQ (m.exp_chains[0]->get_latest_sequence()->blocks.size(), 1);
+    m.prepare (48000.0);
+    const auto src = m.mod_src_provider->get_mod_src ("EXP_1");
+    auto* v = m.synth->voices[0];
+    test::RealtimeGuard guard;
+    for (int block = 0; block < 4; ++block)
+    {
+        src->global_pre_render (32);
+        src->voice_pre_render (v, 32);
+        EXPECT_TRUE (std::isfinite (src->get_value (v) + src->get_global_value()));
+        src->voice_post_render (v, 32);
+        src->global_post_render (32);
+    }
 }
 
 TEST_F (TheModelTest, PressureOnTheOscillatorGainMovesAHeldNoteAndOnlyItsOwnVoice)
