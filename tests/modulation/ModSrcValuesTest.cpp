@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace vexa
 {
 namespace
@@ -105,5 +107,41 @@ TEST_F (ModSrcValuesTest, ReadsWithACurveDoNotAllocate)
     EXPECT_FLOAT_EQ (store.value_at (2), 1.0f);
     store.note_started (rig->voice (2));
     store.note_released (rig->voice (2));
+}
+}
+
+namespace vexa
+{
+using ModSrcValuesThreadTest = ModSrcValuesTest;
+
+// The message thread swaps the response curve while the audio thread maps through it: every read
+// sees one whole curve, and no replaced curve is freed under the reader.
+TEST_F (ModSrcValuesThreadTest, CurveSwapsOnTheMessageThreadWhileTheAudioThreadReads)
+{
+    ModSrcValues store (&rig->synth, nullptr);
+    store.set_curve (inverted_curve());
+    store.set_raw (rig->voice (0), 0.25f);
+    const float straight = 31.0f / 127.0f, inverted = 1.0f - straight;
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> reads { 0 }, torn { 0 };
+    std::thread audio ([&]
+    {
+        while (! stop.load())
+        {
+            const float v = store.value (rig->voice (0));
+            if (v != straight && v != inverted)
+                torn.fetch_add (1);
+            reads.fetch_add (1);
+        }
+    });
+
+    for (int i = 0; i < 200; ++i)
+        store.set_curve (i % 2 == 0 ? inverted_curve() : std::make_shared<LinearCurve> (juce::ValueTree ("PLAIN"), nullptr, "C"));
+    while (reads.load() < 1000)
+        std::this_thread::yield();
+    stop.store (true);
+    audio.join();
+    EXPECT_EQ (torn.load(), 0);
 }
 }
