@@ -9,11 +9,6 @@ namespace vexa
 {
 namespace
 {
-    struct NoteAccess : juce::MPESynthesiserVoice
-    {
-        static juce::MPENote juce::MPESynthesiserVoice::* note() { return &NoteAccess::currentlyPlayingNote; }
-    };
-
     // The rig with real expression sources and the player's setup on its synthesiser.
     class ModSrcExpTest : public test::ModSysTest
     {
@@ -123,8 +118,7 @@ TEST_F (ModSrcExpTest, LiveStripGetsThreeSourcesThatFollowTheSetup)
     // The setup's curve shapes the value: an inverted curve turns a soft note loud.
     auto velocity = source ("EXP_1");
     auto* v = rig->voice (0);
-    (*v).*NoteAccess::note() = juce::MPENote (2, 60, juce::MPEValue::from14BitInt (0), juce::MPEValue::centreValue(),
-                                             juce::MPEValue::centreValue(), juce::MPEValue::centreValue());
+    test::give_note (*v, test::make_note (2, 60, 0));
     velocity->note_started (v);
     EXPECT_FLOAT_EQ (velocity->get_value (v), 0.0f);
     setup().e1_curve.set (juce::Array<juce::var> { "LINEAR_CURVE_ID", 2, 0.0, 1.0, 1.0, 0.0 });

@@ -9,11 +9,6 @@ namespace vexa
 {
 namespace
 {
-    struct NoteAccess : juce::MPESynthesiserVoice
-    {
-        static juce::MPENote juce::MPESynthesiserVoice::* note() { return &NoteAccess::currentlyPlayingNote; }
-    };
-
     class ModSrcKeytrackTest : public test::ModSysTest
     {
     protected:
@@ -29,8 +24,7 @@ namespace
         Voice* start (int index, int key)
         {
             auto* v = rig->voice (index);
-            (*v).*NoteAccess::note() = juce::MPENote (1, key, juce::MPEValue::centreValue(), juce::MPEValue::centreValue(),
-                                                     juce::MPEValue::centreValue(), juce::MPEValue::centreValue());
+            test::give_note (*v, test::make_note (1, key));
             if (! v->is_active())
                 rig->synth.count_voice_on();
             v->state.store (Voice::playing);

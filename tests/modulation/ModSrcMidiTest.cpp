@@ -10,12 +10,6 @@ namespace
 {
     constexpr float full = 16383.0f;
 
-    // The note a voice plays is JUCE's protected member; a pointer to it is taken in a derived scope.
-    struct NoteAccess : juce::MPESynthesiserVoice
-    {
-        static juce::MPENote juce::MPESynthesiserVoice::* note() { return &NoteAccess::currentlyPlayingNote; }
-    };
-
     class ModSrcMidiTest : public test::ModSysTest
     {
     protected:
@@ -31,10 +25,7 @@ namespace
         Voice* play (int index, int channel, int key = 60, int on_velocity = 8192, int off_velocity = 0)
         {
             auto* v = rig->voice (index);
-            juce::MPENote note (channel, key, juce::MPEValue::from14BitInt (on_velocity), juce::MPEValue::centreValue(),
-                                juce::MPEValue::centreValue(), juce::MPEValue::centreValue());
-            note.noteOffVelocity = juce::MPEValue::from14BitInt (off_velocity);
-            (*v).*NoteAccess::note() = note;
+            test::give_note (*v, test::make_note (channel, key, on_velocity, off_velocity));
             v->channel = channel;
             v->state.store (Voice::playing);
             rig->synth.count_voice_on();
