@@ -18,6 +18,7 @@
 #include "modulation/ModSrcExp.h"
 #include "modulation/ModSrcKeytrack.h"
 #include "modulation/ModSrcProvider.h"
+#include "modulation/ModSrcValues.h"
 #include "modulation/ModStripState.h"
 #include "modulation/ModulationRegistry.h"
 #include "presets/PresetBrowser.h"
@@ -845,5 +846,28 @@ TEST_F (TheModelTest, KeytrackOverTwoNotesFollowsTheRatioOfTheirKeys)
     m.get_state_information (chunk);
     m.set_state_information (chunk.getData(), (int) chunk.getSize());
     EXPECT_NE (std::dynamic_pointer_cast<ModSrcKeytrack> (m.mod_src_provider->get_mod_src (uuid)), nullptr);
+}
+}
+
+namespace vexa
+{
+TEST_F (TheModelTest, AValueStoreHandsItsChainTheBipolarFlagAndTheRateOnceKnown)
+{
+    auto& m = model();
+    auto chain = processor->chain_defs.get_exp_chain (1)->create_block_chain (*m.exp_strips[0], nullptr, &m);
+    ASSERT_EQ (chain->sample_rate, -1.0);
+    {
+        ModSrcValues store (m.synth.get(), nullptr);
+        store.set_bipolar (true);
+        store.set_chain (chain);
+        EXPECT_EQ (chain->mod_values, &store);
+        EXPECT_EQ (chain->sample_rate, -1.0) << "no rate yet, no preparation";
+        ASSERT_FALSE (chain->blocks_of_type ("ModSysAmt").isEmpty());
+        for (const auto& block : chain->blocks_of_type ("ModSysAmt"))
+            EXPECT_TRUE (static_cast<ModSysAmtBlock*> (block.get())->bipolar);
+        store.set_sample_rate (44100.0);
+        EXPECT_EQ (chain->sample_rate, 44100.0);
+    }
+    EXPECT_EQ (chain->mod_values, nullptr) << "a gone store leaves no pointer behind";
 }
 }
