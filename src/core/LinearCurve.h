@@ -77,8 +77,6 @@ public:
     float map (float v) noexcept;
     // -1..1 through the 0..1 curve.
     float map_bipolar (float v) noexcept;
-    // Message thread: the newest value.
-    std::shared_ptr<LinearCurveData> get_latest() const { return data.get_latest(); }
 
     SpinLockedSharedPtr<LinearCurveData> data;
     juce::ValueTree tree;
