@@ -81,9 +81,9 @@ public:
     float reference_pitch = 440.0f;
     ExpressionTracker expression;
     bool track_expression = true;
-    // The owner's, for the sources it builds: the player's setup and the chains of the three
-    // expression sources ("exp1".."exp3"), and the undo manager of their curve edits. Set before
-    // the sources are built; any of them may stay empty.
+    // Set by the owning model before it builds the sources, which take them from here: the
+    // player's setup and the chains "exp1".."exp3" (expression sources) and the undo manager of
+    // curve edits (keytrack). Any of them may stay empty.
     std::shared_ptr<TheSetup> setup;
     std::array<std::shared_ptr<BlockChain>, 3> exp_chains;
     juce::UndoManager* undo_manager = nullptr;
