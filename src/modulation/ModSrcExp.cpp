@@ -2,9 +2,9 @@
 
 #include "core/TheSetup.h"
 #include "core/TheState.h"
-#include "engine/Synth.h"
 #include "ids/StateIds.h"
 #include "modulation/ModSrcRegistry.h"
+#include "synth/Synth.h"
 
 namespace vexa
 {

@@ -1,9 +1,9 @@
 #include "modulation/ModSrcKeytrack.h"
 
-#include "engine/Synth.h"
-#include "engine/Voice.h"
 #include "ids/LinearCurveId.h"
-#include "modulation/ActiveVoices.h"
+#include "synth/ActiveVoices.h"
+#include "synth/Synth.h"
+#include "synth/Voice.h"
 
 namespace vexa
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/LinearCurve.h"
-#include "modulation/IModSrc.h"
+#include "params/IModSrc.h"
 
 #include <atomic>
 #include <memory>

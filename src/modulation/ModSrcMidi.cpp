@@ -1,11 +1,9 @@
 #include "modulation/ModSrcMidi.h"
 
-#include "engine/BlockChain.h"
-#include "engine/BlockStripState.h"
-#include "engine/ExpressionTracker.h"
-#include "engine/Synth.h"
-#include "engine/Voice.h"
 #include "ids/StateIds.h"
+#include "synth/ExpressionTracker.h"
+#include "synth/Synth.h"
+#include "synth/Voice.h"
 
 namespace vexa
 {
@@ -344,6 +342,6 @@ void ModSrcMidi::_read_property (const juce::Identifier& property)
 void ModSrcMidi::clear_chain()
 {
     if (auto* chain = values.chain.get())
-        chain->strip.remove_all_blocks();
+        chain->remove_all_blocks();
 }
 }

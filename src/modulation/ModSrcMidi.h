@@ -2,7 +2,7 @@
 
 #include "core/Signal.h"
 #include "core/ValueTreeSignals.h"
-#include "modulation/IModSrc.h"
+#include "params/IModSrc.h"
 #include "modulation/ModSrcValues.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -9,7 +9,7 @@
 #include "ids/LinearCurveId.h"
 #include "ids/StateIds.h"
 #include "modulation/ModStripState.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 
 namespace vexa
 {

@@ -1,8 +1,7 @@
 #include "modulation/ModSrcValues.h"
 
-#include "engine/BlockChain.h"
-#include "engine/Synth.h"
-#include "engine/Voice.h"
+#include "synth/Synth.h"
+#include "synth/Voice.h"
 
 #include <cmath>
 
@@ -21,7 +20,7 @@ ModSrcValues::~ModSrcValues()
         chain->mod_values = nullptr;
 }
 
-void ModSrcValues::set_chain (std::shared_ptr<BlockChain> new_chain)
+void ModSrcValues::set_chain (std::shared_ptr<IModChain> new_chain)
 {
     if (chain != nullptr && chain->mod_values == this)
         chain->mod_values = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/LinearCurve.h"
 #include "core/SpinLockedSharedPtr.h"
+#include "synth/SynthModulation.h"
 
 #include <atomic>
 #include <memory>
@@ -9,7 +10,6 @@
 
 namespace vexa
 {
-class BlockChain;
 class IModSrc;
 class Synth;
 class Voice;
@@ -32,7 +32,7 @@ public:
 
     // Tells the chain which store drives it, passes the bipolar flag and, once the rate is known,
     // prepares it.
-    void set_chain (std::shared_ptr<BlockChain> new_chain);
+    void set_chain (std::shared_ptr<IModChain> new_chain);
     void set_bipolar (bool is_bipolar);
     void set_sample_rate (double rate);
     // The replaced curve stays alive in the release pool while the audio thread may still map
@@ -60,12 +60,12 @@ public:
     float max_value() noexcept;
 
     bool is_bipolar() const noexcept { return bipolar.load (std::memory_order_relaxed); }
-    std::shared_ptr<BlockChain> get_chain() const noexcept { return chain; }
+    std::shared_ptr<IModChain> get_chain() const noexcept { return chain; }
     std::shared_ptr<LinearCurve> get_curve() const { return curve.get_latest(); }
 
     std::vector<std::atomic<float>> values;
     SpinLockedSharedPtr<LinearCurve> curve;
-    std::shared_ptr<BlockChain> chain;
+    std::shared_ptr<IModChain> chain;
     const Synth* synth;
     std::atomic<bool> bipolar { false };
     double sample_rate = -1.0;
