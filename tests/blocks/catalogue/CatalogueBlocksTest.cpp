@@ -75,8 +75,13 @@ TEST_F (CatalogueBlocksTest, BlocksWithoutABodyLeaveTheBufferUnchanged)
     auto osc = build (*defs.osc_chain, voice_list[0]);
     blocks.insert (blocks.end(), osc.begin(), osc.end());
 
+    // These process their buffer; they are measured in their own tests.
+    const juce::StringArray sounding { "AnalogFil", "MultiFil", "CombFil", "EQBlock", "MagicEq",
+                                       "AsymDrive", "CrushBlock", "Saturate", "GainBlock" };
     for (auto& block : blocks)
     {
+        if (sounding.contains (block->type_id))
+            continue;
         for (int i = 0; i < 32; ++i)
         {
             buffer.left.data[i] = std::sin ((float) i * 0.3f);

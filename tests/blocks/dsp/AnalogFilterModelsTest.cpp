@@ -54,9 +54,9 @@ TEST (AnalogFilterModels, MadeUnpreparedWithTheirOversamplingRatio)
     EXPECT_EQ (ladder->output_gain, 1.0f);
     EXPECT_EQ (steiner->drive, 4.0);
 
-    EXPECT_EQ (diode->stages[0].factor, 1.0);
+    EXPECT_EQ (diode->stages[0].a0, 1.0);
     for (int i : { 1, 2, 3 })
-        EXPECT_EQ (diode->stages[(size_t) i].factor, 0.5);
+        EXPECT_EQ (diode->stages[(size_t) i].a0, 0.5);
     for (const auto* ramp : { &diode->input_norm, &diode->gain_comp, &diode->feedback })
     {
         EXPECT_EQ (ramp->ramp_seconds, 0.02f);
