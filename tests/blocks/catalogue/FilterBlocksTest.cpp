@@ -132,7 +132,9 @@ TEST_F (FilterBlocksTest, AnalogFilterTypeChangeWarmsUpThenCrossFades)
         if (k == switch_block + 5)
             set_choice (block, 0, 2);
         if (k == switch_block + 6)
+        {
             EXPECT_EQ (block.host_left.target, 1);
+        }
         if (k == fade_start + 2)
             set_choice (block, 0, 1);
     }
@@ -313,9 +315,10 @@ TEST_F (FilterBlocksTest, EqWithFlatKnobsOnlyLowersTheLevel)
         fill (b, k * 32);
         fill (in, k * 32);
         block.process (b, 32);
-        if (k > 20)
-            for (int i = 0; i < 32; ++i)
-                ASSERT_NEAR (b.left.data[i], 0.9f * in.left.data[i], 1.0e-5f) << k << " " << i;
+        if (k <= 20)
+            continue;
+        for (int i = 0; i < 32; ++i)
+            ASSERT_NEAR (b.left.data[i], 0.9f * in.left.data[i], 1.0e-5f) << k << " " << i;
     }
 }
 
@@ -405,9 +408,8 @@ TEST_F (FilterBlocksTest, ShaperCases)
           },
           [] (const StereoBuffer& in, const StereoBuffer& out)
           {
-              for (int i = 0; i < 32; ++i)
-                  if (in.left.data[i] == 1.0f)
-                      EXPECT_NEAR (out.left.data[i], 1.0f, 1.0e-6f);
+              EXPECT_EQ (in.left.data[0], 1.0f);
+              EXPECT_NEAR (out.left.data[0], 1.0f, 1.0e-6f);
               EXPECT_GT (std::abs (out.left.data[1]), std::abs (in.left.data[1]));   // small values are lifted
           } },
         { "gain at -100 dB is silence",
