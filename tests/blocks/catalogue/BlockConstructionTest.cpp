@@ -120,10 +120,10 @@ Stock take_stock (VoiceBlock& block, std::set<std::type_index>& seen)
         s.fact ("note Hz", b.note_frequency, 0.0);
     });
     when<OrbModBlock> (block, seen, [&] (OrbModBlock& b) {
-        take_highpasses (s, b.modulator.highpass_left, b.modulator.highpass_right, false);
-        s.rate ("quadrature oscillator", b.modulator.quad_osc.sample_rate);
-        s.fact ("circle", b.modulator.circle, false);
-        s.fact ("not ellipse", b.modulator.not_ellipse, true);
+        take_highpasses (s, b.modulator.hp_left, b.modulator.hp_right, false);
+        s.rate ("quadrature oscillator", b.modulator.rotor.sample_rate);
+        s.fact ("modulator through its Hilbert pair", b.modulator.hilbert_mod_on, false);
+        s.fact ("modulator is the octave sine", b.modulator.use_sine, true);
         s.fact ("amount", b.modulator.amount, 0.0);
     });
     when<AMBlock> (block, seen, [&] (AMBlock& b) {
