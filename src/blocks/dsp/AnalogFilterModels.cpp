@@ -139,7 +139,10 @@ void ValimakiLadder::reset() noexcept
 void ValimakiLadder::process (float* x, int n) noexcept
 {
     const double h = 0.5 / sample_rate;
-    const auto thermal = [] (double v) noexcept { return tanh_pade (v / 0.624); };
+    // Thermal scale 0.624, as a product: each stage waits for the one before it, and a division
+    // in that chain would double its latency.
+    constexpr double inverse_thermal = 1.0 / 0.624;
+    const auto thermal = [] (double v) noexcept { return tanh_pade (v * inverse_thermal); };
     run_oversampled (dc_blocker, oversampling, x, n, [&] (double in) noexcept
     {
         const double u = thermal (a0 * in + k * y[3]);
