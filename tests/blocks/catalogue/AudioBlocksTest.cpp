@@ -17,10 +17,10 @@ using test::first_of;
 constexpr double rate = 44100.0;
 
 // The filter chain of voice 0 and the effects chain, built and prepared at 44100 Hz.
-class FilterBlocksTest : public test::CatalogueRig
+class AudioBlocksTest : public test::CatalogueRig
 {
 protected:
-    FilterBlocksTest()
+    AudioBlocksTest()
     {
         fil = build (*defs.fil_chain, voice_list[0]);
         fx = build (*defs.fx_chain, nullptr);
@@ -75,7 +75,7 @@ protected:
 //==================================================================================================
 // While the incoming model warms up only the old one is heard; after the fade only the new one,
 // each exactly as that model alone would sound.
-TEST_F (FilterBlocksTest, AnalogFilterTypeChangeWarmsUpThenCrossFades)
+TEST_F (AudioBlocksTest, AnalogFilterTypeChangeWarmsUpThenCrossFades)
 {
     auto& block = fil_block<AnalogFilterBlock>();
     set (block, 0, 800.0f);
@@ -142,7 +142,7 @@ TEST_F (FilterBlocksTest, AnalogFilterTypeChangeWarmsUpThenCrossFades)
     EXPECT_FALSE (block.host_left.is_switching());
 }
 
-TEST_F (FilterBlocksTest, AnalogFilterNoteStartSelectsTheTypeAtOnce)
+TEST_F (AudioBlocksTest, AnalogFilterNoteStartSelectsTheTypeAtOnce)
 {
     auto& block = fil_block<AnalogFilterBlock>();
     set_choice (block, 0, 4);
@@ -155,7 +155,7 @@ TEST_F (FilterBlocksTest, AnalogFilterNoteStartSelectsTheTypeAtOnce)
 }
 
 // Track 1 moves the cut-off with the note (equal at 260 Hz), -1 against it, 0 not at all.
-TEST_F (FilterBlocksTest, AnalogFilterKeyTracking)
+TEST_F (AudioBlocksTest, AnalogFilterKeyTracking)
 {
     auto& block = fil_block<AnalogFilterBlock>();
     set (block, 0, 1000.0f);
@@ -172,7 +172,7 @@ TEST_F (FilterBlocksTest, AnalogFilterKeyTracking)
     }
 }
 
-TEST_F (FilterBlocksTest, AnalogFilterCutsAboveTheCutoff)
+TEST_F (AudioBlocksTest, AnalogFilterCutsAboveTheCutoff)
 {
     auto& block = fil_block<AnalogFilterBlock>();
     set (block, 0, 1000.0f);
@@ -185,7 +185,7 @@ TEST_F (FilterBlocksTest, AnalogFilterCutsAboveTheCutoff)
 }
 
 //==================================================================================================
-TEST_F (FilterBlocksTest, MultimodeParallelWithoutOffsetEqualsSingle)
+TEST_F (AudioBlocksTest, MultimodeParallelWithoutOffsetEqualsSingle)
 {
     auto& block = fil_block<MmFilterBlock>();
     set (block, 0, 1500.0f);
@@ -210,7 +210,7 @@ TEST_F (FilterBlocksTest, MultimodeParallelWithoutOffsetEqualsSingle)
         ASSERT_NEAR (outputs[1][i], outputs[0][i], 1.0e-6f) << i;
 }
 
-TEST_F (FilterBlocksTest, MultimodeCutoffs)
+TEST_F (AudioBlocksTest, MultimodeCutoffs)
 {
     auto& block = fil_block<MmFilterBlock>();
     struct Case { float cutoff, track, offset, note, cut1, cut2; };
@@ -233,7 +233,7 @@ TEST_F (FilterBlocksTest, MultimodeCutoffs)
     }
 }
 
-TEST_F (FilterBlocksTest, MultimodeModeChangeClearsTheStates)
+TEST_F (AudioBlocksTest, MultimodeModeChangeClearsTheStates)
 {
     auto& block = fil_block<MmFilterBlock>();
     set (block, 1, 0.9f);
@@ -255,7 +255,7 @@ TEST_F (FilterBlocksTest, MultimodeModeChangeClearsTheStates)
 }
 
 //==================================================================================================
-TEST_F (FilterBlocksTest, CombTuningFollowsTheNoteWithinItsRange)
+TEST_F (AudioBlocksTest, CombTuningFollowsTheNoteWithinItsRange)
 {
     auto& block = fil_block<CombFilterBlock>();
     struct Case { float pitch, note, hz; };
@@ -267,7 +267,7 @@ TEST_F (FilterBlocksTest, CombTuningFollowsTheNoteWithinItsRange)
     }
 }
 
-TEST_F (FilterBlocksTest, CombAmountZeroPassesTheInputAndFullAmountOnlyTheComb)
+TEST_F (AudioBlocksTest, CombAmountZeroPassesTheInputAndFullAmountOnlyTheComb)
 {
     auto& block = fil_block<CombFilterBlock>();
     set (block, 2, 0.5f);
@@ -303,7 +303,7 @@ TEST_F (FilterBlocksTest, CombAmountZeroPassesTheInputAndFullAmountOnlyTheComb)
 }
 
 //==================================================================================================
-TEST_F (FilterBlocksTest, EqWithFlatKnobsOnlyLowersTheLevel)
+TEST_F (AudioBlocksTest, EqWithFlatKnobsOnlyLowersTheLevel)
 {
     auto& block = fil_block<EQBlock>();
     for (int i = 0; i < 3; ++i)
@@ -323,7 +323,7 @@ TEST_F (FilterBlocksTest, EqWithFlatKnobsOnlyLowersTheLevel)
 }
 
 // Low at 1 is a +24 dB shelf below 200 Hz, High at -1 a -12 dB shelf above 2 kHz (both broad).
-TEST_F (FilterBlocksTest, EqShelvesAndPeak)
+TEST_F (AudioBlocksTest, EqShelvesAndPeak)
 {
     auto& block = fil_block<EQBlock>();
     const double base = 20.0 * std::log10 (0.9);
@@ -347,7 +347,7 @@ TEST_F (FilterBlocksTest, EqShelvesAndPeak)
     }
 }
 
-TEST_F (FilterBlocksTest, SmartEqAtZeroIsExactAndRumbleRemovesTheLowEnd)
+TEST_F (AudioBlocksTest, SmartEqAtZeroIsExactAndRumbleRemovesTheLowEnd)
 {
     auto& block = fil_block<MagicEqBlock>();
     for (int i = 0; i < 5; ++i)
@@ -370,7 +370,7 @@ TEST_F (FilterBlocksTest, SmartEqAtZeroIsExactAndRumbleRemovesTheLowEnd)
 }
 
 //==================================================================================================
-TEST_F (FilterBlocksTest, ShaperCases)
+TEST_F (AudioBlocksTest, ShaperCases)
 {
     auto& saturate = fil_block<SaturationBlock>();
     auto& gain = fil_block<GainBlock>();
@@ -496,7 +496,7 @@ TEST_F (FilterBlocksTest, ShaperCases)
 
 //==================================================================================================
 // Every block made to sound runs without allocating, and loud noise leaves it finite.
-TEST_F (FilterBlocksTest, EveryFilterAndShaperBlockIsRealtimeSafe)
+TEST_F (AudioBlocksTest, EveryFilterAndShaperBlockIsRealtimeSafe)
 {
     const juce::StringArray sounding { "AnalogFil", "MultiFil", "CombFil", "EQBlock", "MagicEq",
                                        "AsymDrive", "CrushBlock", "Saturate", "GainBlock" };
