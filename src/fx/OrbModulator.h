@@ -1,7 +1,10 @@
 #pragma once
 
 #include "blocks/catalogue/HilbertAllpassPair.h"
-#include "blocks/dsp/Modulators.h"
+#include "blocks/dsp/Biquad.h"
+#include "blocks/dsp/DcBlocker.h"
+#include "blocks/dsp/OctaveSine.h"
+#include "blocks/dsp/QuadOsc.h"
 
 namespace vexa
 {
@@ -17,6 +20,8 @@ struct OrbModulator
 {
     enum Mode { parabel, circle, ellipse };
 
+    OrbModulator() noexcept { hp_left.frequency = hp_right.frequency = 10.0f; }
+
     // amount 0..1; ratio in octaves; inharm: octaves with the octave sine, Hz with the rotor
     // (whose frequency is kept within 20..20000 Hz); flux_hz is added to the modulator.
     void set_params (float amount, float ratio, float base_hz, float inharm, float flux_hz, int mode) noexcept;
@@ -26,8 +31,9 @@ struct OrbModulator
     void process (float* left, float* right, int n) noexcept;
 
     DcBlocker dc_left, dc_right;
-    Biquad hp_left = make_input_highpass (false);
-    Biquad hp_right = make_input_highpass (false);
+    // 10 Hz, designed by prepare.
+    Biquad hp_left;
+    Biquad hp_right;
     OctaveSine sine { 0.02f };
     QuadOsc rotor;
     HilbertAllpassPair mod_hilbert;

@@ -46,7 +46,8 @@ TEST (OrbModulator, AmountZeroIsTheQuadratureBranch)
     orb.prepare (rate);
     HilbertAllpassPair ref_l, ref_r;
     DcBlocker dc_l, dc_r;
-    Biquad hp_l = make_input_highpass (false), hp_r = make_input_highpass (false);
+    Biquad hp_l, hp_r;
+    hp_l.frequency = hp_r.frequency = 10.0f;
     hp_l.set_highpass (rate);
     hp_r.set_highpass (rate);
     for (int mode : { OrbModulator::parabel, OrbModulator::circle, OrbModulator::ellipse })
