@@ -134,16 +134,16 @@ void MultibandCompressor::prepare (double rate)
 {
     for (auto* band : { &low_band, &mid_band, &high_band })
         band->set_sample_rate (rate);
-    const juce::dsp::ProcessSpec spec { rate, 32, 1 };
+    const juce::dsp::ProcessSpec mono_blocks { rate, 32, 1 };
     for (auto* f : { &low_split_left, &low_split_right })
     {
         f->setCutoffFrequency (low_crossover_hz);
-        f->prepare (spec);
+        f->prepare (mono_blocks);
     }
     for (auto* f : { &high_split_left, &high_split_right })
     {
         f->setCutoffFrequency (high_crossover_hz);
-        f->prepare (spec);
+        f->prepare (mono_blocks);
     }
 }
 
@@ -157,6 +157,9 @@ void MultibandCompressor::reset() noexcept
 
 void MultibandCompressor::process (float* left, float* right, int n) noexcept
 {
+    // The splits have no state before their first prepare.
+    if (mid_band.sample_rate <= 0.0)
+        return;
     if (use_low)
     {
         low_band.amount = low_amount;

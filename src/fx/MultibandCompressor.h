@@ -45,7 +45,7 @@ struct MultibandCompressor
 
     void prepare (double rate);
     void reset() noexcept;
-    // In place, n <= 32.
+    // In place, n <= 32; nothing before the first prepare.
     void process (float* left, float* right, int n) noexcept;
 
     float low_amount = 0.0f;

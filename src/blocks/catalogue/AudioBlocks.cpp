@@ -163,7 +163,8 @@ void AnalogFilterBlock::_set_model (int m, float c, float r) noexcept
 
 void AnalogFilterBlock::process (StereoBuffer& buffer, int n) noexcept
 {
-    if (oberheim_left == nullptr)
+    // The models have no coefficients before their first prepare.
+    if (oberheim_left == nullptr || oberheim_left->sample_rate <= 0.0)
         return;
 
     update_param_smoother (analog::reso);
