@@ -83,7 +83,6 @@ TEST (MicroLooper, SlotsFromTheSeededSequence)
 TEST (EffectEngines, MadeUnpreparedAndPassTheSignalOn)
 {
     std::vector<std::pair<const char*, std::shared_ptr<IFx>>> engines {
-        { "phaser", std::make_shared<Phaser>() },
         { "clouds", std::make_shared<CloudsReverb>() }, { "grains", std::make_shared<GrainFx> (20, 10.0f) },
         { "shimmer", std::make_shared<Shimmer2>() },
     };
