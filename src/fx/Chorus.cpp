@@ -113,6 +113,11 @@ void Chorus::reset() noexcept
 
 void Chorus::process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept
 {
+    if (sample_rate <= 0.0)
+    {
+        write_silence (out, n);
+        return;
+    }
     if (n <= 0)
         return;
     const int m = active_line_count();

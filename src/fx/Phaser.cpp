@@ -149,6 +149,11 @@ void Phaser::reset() noexcept
 
 void Phaser::process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept
 {
+    if (sample_rate <= 0.0)
+    {
+        write_silence (out, n);
+        return;
+    }
     phaser->set_rate (rate);
     phaser->set_depth (depth);
     phaser->set_centre_frequency (centre_hz);

@@ -15,6 +15,11 @@ void SimpleReverb::reset() noexcept
 
 void SimpleReverb::process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept
 {
+    if (sample_rate <= 0.0)
+    {
+        write_silence (out, n);
+        return;
+    }
     juce::Reverb::Parameters params;
     params.roomSize = size;
     params.damping = damping;

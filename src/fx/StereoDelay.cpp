@@ -52,6 +52,13 @@ void StereoDelay::set_mix_and_feedback (float new_mix, float fb) noexcept
 
 void StereoDelay::process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept
 {
+    // Unprepared its lines have no length yet; the dry path is all it has.
+    if (sample_rate <= 0.0)
+    {
+        out.left.copy_from (in.left, n);
+        out.right.copy_from (in.right, n);
+        return;
+    }
     mix_ramp.setTargetValue (mix);
     feedback_left_ramp.setTargetValue (feedback_left);
     feedback_right_ramp.setTargetValue (feedback_right);

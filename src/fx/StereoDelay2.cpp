@@ -80,6 +80,11 @@ void StereoDelay2::reset() noexcept
 
 void StereoDelay2::process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept
 {
+    if (sample_rate <= 0.0)
+    {
+        write_silence (out, n);
+        return;
+    }
     feedback_ramp.setTargetValue (feedback);
     if (low_cut_hz != hp_cut_cached)
     {

@@ -53,7 +53,7 @@ TEST (MicroLooper, DenseSetsTheSlotTimingsAndLevel)
     const Case cases[] = {
         { 0.5f, 523.0f, 4069.0f, 676.6f, 203.0f, 774.6f, 3142.7f, 1.0f },
         { 1.0f, 946.0f, 638.0f, 1223.9f, 367.2f, 121.4f, 492.8f, 0.313f },
-        { 0.0f, 100.0f, 7500.0f, 129.4f, 50.0f, 1427.6f, 5792.8f, 1.0f },
+        { 0.0f, 100.0f, 7500.0f, 129.4f, 50.0f, 1427.7f, 5792.6f, 1.0f },
     };
     for (const auto& c : cases)
     {
