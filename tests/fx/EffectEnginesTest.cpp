@@ -6,12 +6,14 @@
 #include "fx/Phaser.h"
 #include "fx/Shimmer2.h"
 #include "fx/SimpleReverb.h"
+#include "fx/StereoDelay.h"
 #include "fx/StereoDelay2.h"
 #include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace vexa
 {
@@ -83,7 +85,7 @@ TEST (MicroLooper, SlotsFromTheSeededSequence)
 TEST (EffectEngines, MadeUnpreparedAndPassTheSignalOn)
 {
     std::vector<std::pair<const char*, std::shared_ptr<IFx>>> engines {
-        { "clouds", std::make_shared<CloudsReverb>() }, { "grains", std::make_shared<GrainFx> (20, 10.0f) },
+        { "clouds", std::make_shared<CloudsReverb>() },
         { "shimmer", std::make_shared<Shimmer2>() },
     };
     StereoBuffer in (32), out (32);
@@ -131,6 +133,78 @@ TEST (EffectEngines, MadeUnpreparedAndPassTheSignalOn)
     Phaser phaser;
     EXPECT_EQ (phaser.phaser->centre_hz, 1300.0f);
     EXPECT_EQ (phaser.phaser->sample_rate, 44100.0);
+}
+
+// Every engine runs 1000 sub-blocks after prepare without allocating, at its harshest settings
+// and on input far beyond full scale, and nothing but finite samples comes out.
+TEST (EffectEngines, RunWithoutAllocatingAndStayFinite)
+{
+    constexpr double rate = 48000.0;
+    auto chorus = std::make_shared<Chorus>();
+    chorus->thick = 1.0f;
+    chorus->depth = 1.0f;
+    chorus->rate = 1.0f;
+    chorus->feedback = 1.0f;
+    auto reverb = std::make_shared<SimpleReverb>();
+    reverb->size = 1.0f;
+    reverb->damping = 0.0f;
+    auto phaser = std::make_shared<Phaser>();
+    phaser->depth = 1.0f;
+    phaser->rate = 99.0f;
+    phaser->feedback = 0.99f;
+    phaser->centre_hz = 20000.0f;
+    auto delay = std::make_shared<StereoDelay2> (5000);
+    delay->feedback = 1.0f;
+    delay->ping_pong = 1.0f;
+    delay->time_ms = 5.0f;
+    auto taps = std::make_shared<StereoDelay> (1000);
+    auto grains = std::make_shared<GrainFx> (20, 10.0f);
+    grains->set_params (2.0f, 0.02f, 3.0f, 12.0f, -1.0f, 1.0f, 1.0f, 0.0f);
+    MicroLooper looper (6, 1000.0f, 1000.0f);
+
+    std::vector<std::pair<const char*, std::shared_ptr<IFx>>> engines {
+        { "chorus", chorus }, { "reverb", reverb }, { "phaser", phaser }, { "delay", delay }, { "taps", taps }, { "grains", grains },
+    };
+    for (auto& [name, engine] : engines)
+        engine->prepare (rate);
+    taps->set_tap_times (1.0f, 3.0f, 2.0f, 1.0f);
+    taps->set_cross_feedback (1.0f);
+    taps->set_levels (1.0f, 1.0f, 1.0f);
+    looper.prepare (rate);
+    looper.set_params (1.0f, 100.0f, 200.0f, 1.0f, true);
+
+    std::vector<std::pair<const char*, std::function<void (const StereoBuffer&, StereoBuffer&, int)>>> runs;
+    for (auto& [name, engine] : engines)
+        runs.emplace_back (name, [e = engine.get()] (const StereoBuffer& in, StereoBuffer& out, int n) { e->process (in, out, n); });
+    runs.emplace_back ("looper", [&looper] (const StereoBuffer& in, StereoBuffer& out, int n)
+                       {
+                           out.left.copy_from (in.left, n);
+                           out.right.copy_from (in.right, n);
+                           looper.process (out, n);
+                       });
+
+    StereoBuffer in (32), out (32);
+    juce::Random random (3);
+    for (auto& [name, run] : runs)
+    {
+        SCOPED_TRACE (name);
+        bool finite = true;
+        {
+            test::RealtimeGuard guard;
+            for (int block = 0; block < 1000; ++block)
+            {
+                for (int i = 0; i < 32; ++i)
+                {
+                    in.left.data[i] = (random.nextFloat() - 0.5f) * 2000.0f;
+                    in.right.data[i] = i % 2 == 0 ? 1000.0f : -1000.0f;
+                }
+                run (in, out, block % 7 == 0 ? 13 : 32);
+                for (int i = 0; i < 13; ++i)
+                    finite = finite && std::isfinite (out.left.data[i]) && std::isfinite (out.right.data[i]);
+            }
+        }
+        EXPECT_TRUE (finite);
+    }
 }
 
 TEST (EngineSlot, TheAudioSideNeverFreesAnEngine)
