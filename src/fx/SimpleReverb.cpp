@@ -2,6 +2,20 @@
 
 namespace vexa
 {
+namespace
+{
+    constexpr float settling_floor = 3.1622776e-5f;     // -90 dB
+    constexpr double settling_seconds = 0.1;
+
+    bool _silent (const StereoBuffer& in, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            if (in.left.data[i] != 0.0f || in.right.data[i] != 0.0f)
+                return false;
+        return true;
+    }
+}
+
 void SimpleReverb::prepare (double new_rate)
 {
     sample_rate = new_rate;
@@ -11,6 +25,7 @@ void SimpleReverb::prepare (double new_rate)
 void SimpleReverb::reset() noexcept
 {
     reverb.reset();
+    quiet_samples = 0;
 }
 
 void SimpleReverb::process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept
@@ -29,6 +44,7 @@ void SimpleReverb::process (const StereoBuffer& in, StereoBuffer& out, int n) no
     params.freezeMode = 0.0f;
     reverb.setParameters (params);
 
+    const bool input_silent = _silent (in, n);
     if (&out != &in)
     {
         out.left.copy_from (in.left, n);
@@ -41,6 +57,29 @@ void SimpleReverb::process (const StereoBuffer& in, StereoBuffer& out, int n) no
     {
         out.left.apply_gain (output_gain, n);
         out.right.apply_gain (output_gain, n);
+    }
+    _settle (out, n, input_silent);
+}
+
+void SimpleReverb::_settle (StereoBuffer& out, int n, bool input_silent) noexcept
+{
+    if (! input_silent)
+    {
+        quiet_samples = 0;
+        settled = false;
+        return;
+    }
+    if (settled)
+        return;
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        peak = std::max ({ peak, std::abs (out.left.data[i]), std::abs (out.right.data[i]) });
+    quiet_samples = peak < settling_floor ? quiet_samples + n : 0;
+    if (quiet_samples >= (int) (settling_seconds * sample_rate))
+    {
+        reverb.reset();
+        write_silence (out, n);
+        settled = true;
     }
 }
 }

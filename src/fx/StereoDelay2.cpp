@@ -35,13 +35,13 @@ void StereoDelay2::LineFilter::make_low_pass (double sample_rate, double cutoff_
 
 float StereoDelay2::LineFilter::process (float x) noexcept
 {
-    float y = b0 * x + s1;
-    // Inside the feedback loop a decaying tail would otherwise sink into denormal-sized values.
-    if (! (y < -1e-8f || y > 1e-8f))
-        y = 0.0f;
+    const float y = b0 * x + s1;
     s1 = b1 * x - a1 * y + s2;
     s2 = b2 * x - a2 * y;
-    return y;
+    // Inside the feedback loop a decaying tail would otherwise sink into denormal-sized values.
+    // Only the output is flushed: feeding the flushed value back into the states would excite the
+    // low cut's near-DC poles and keep a tail circling some 120 dB down for ever.
+    return (y < -1e-8f || y > 1e-8f) ? y : 0.0f;
 }
 
 StereoDelay2::StereoDelay2 (int longest_delay_ms) : max_ms ((float) longest_delay_ms)

@@ -1,6 +1,7 @@
 #include "fx/Chorus.h"
 #include "fx/CloudsReverb.h"
 #include "fx/EngineSlot.h"
+#include "fx/FxHolder.h"
 #include "fx/GrainFx.h"
 #include "fx/MicroLooper.h"
 #include "fx/Phaser.h"
@@ -204,6 +205,71 @@ TEST (EffectEngines, RunWithoutAllocatingAndStayFinite)
             }
         }
         EXPECT_TRUE (finite);
+    }
+}
+
+// With their blocks' default settings each engine rings on after a burst for as long as its tail
+// is heard, then falls to exact silence, so that its holder skips it once the block's tail time
+// has passed, well before the half minute is out.
+TEST (EffectEngines, TailsEndInSilenceTheHolderSkips)
+{
+    constexpr double rate = 44100.0;
+    auto chorus = std::make_shared<Chorus>();
+    chorus->rate = 0.3f;
+    chorus->depth = 0.3f;
+    chorus->thick = 0.4f;
+    auto reverb = std::make_shared<SimpleReverb>();
+    reverb->output_gain = 0.7f;
+    auto phaser = std::make_shared<Phaser>();
+    phaser->rate = 0.1f;
+    auto delay = std::make_shared<StereoDelay2> (5000);
+    delay->feedback = 0.2f;
+    delay->time_ms = 500.0f;
+    delay->low_cut_hz = 20.0f;
+    auto grains = std::make_shared<GrainFx> (20, 10.0f);
+    grains->set_params (6.0f, 0.4f * 0.4f * 0.4f * 9.0f + 0.02f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+
+    struct Case
+    {
+        const char* name;
+        std::shared_ptr<IFx> engine;
+        double tail_seconds;
+        double shortest_ring_seconds;
+    };
+    const Case cases[] = {
+        { "chorus", chorus, 2.0, 0.0 },  { "reverb", reverb, 2.0, 0.5 }, { "phaser", phaser, 2.0, 0.0 },
+        { "delay", delay, 6.0, 1.0 },    { "grains", grains, 2.0, 0.1 },
+    };
+    juce::Random random (9);
+    juce::Random::getSystemRandom().setSeed (9);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FxHolder holder (c.engine);
+        holder.set_tail (c.tail_seconds);
+        holder.set_flush_threshold (1e-7f);
+        holder.get_params()->mix = 1.0f;
+        holder.prepare (rate);
+        const auto& params = *holder.get_params();
+
+        StereoBuffer io (32);
+        const int burst_blocks = (int) (0.2 * rate / 32);
+        int last_heard = -1, skipped_at = -1;
+        for (int block = 0; block < (int) (30.0 * rate / 32) && skipped_at < 0; ++block)
+        {
+            for (int i = 0; i < 32; ++i)
+                io.left.data[i] = io.right.data[i] = block < burst_blocks ? random.nextFloat() - 0.5f : 0.0f;
+            holder.process_in_place (io, 32);
+            for (int i = 0; i < 32; ++i)
+                if (io.left.data[i] != 0.0f || io.right.data[i] != 0.0f)
+                    last_heard = block;
+            if (params.input_silent_samples >= params.tail_samples && params.output_silent_samples >= params.tail_samples)
+                skipped_at = block;
+        }
+        ASSERT_GT (skipped_at, 0);
+        const double burst_end = burst_blocks * 32 / rate;
+        EXPECT_GE (last_heard * 32 / rate, burst_end + c.shortest_ring_seconds);
+        EXPECT_NEAR ((skipped_at - last_heard) * 32 / rate, c.tail_seconds, 0.01);
     }
 }
 
