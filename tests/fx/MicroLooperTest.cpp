@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace vexa
 {
@@ -189,5 +191,28 @@ TEST (MicroLooper, PlayPositionsFollowTheWindows)
     std::vector<float> signal ((size_t) (0.115 * rate));
     slot.process (signal.data(), (int) signal.size());
     EXPECT_EQ (slot.envelope.window_samples.load(), 0);
+}
+
+// The slot display polls from the message thread while the audio thread runs the slots.
+TEST (MicroLooper, PlayPositionsPolledFromAnotherThread)
+{
+    auto looper = std::make_shared<MicroLooper> (6, 1000.0f, 1000.0f);
+    looper->prepare (rate);
+    looper->set_params (0.8f, 100.0f, 200.0f, 0.5f, true);
+    std::atomic<bool> done { false };
+    std::thread audio ([&]
+                       {
+                           StereoBuffer buffer (32);
+                           for (int block = 0; block < 20000; ++block)
+                               looper->process (buffer, 32);
+                           done = true;
+                       });
+    const int width = 64;
+    bool in_range = true;
+    while (! done)
+        for (const auto position : looper->get_play_positions (width))
+            in_range = in_range && position >= -1 && position <= width;
+    audio.join();
+    EXPECT_TRUE (in_range);
 }
 }
