@@ -50,19 +50,20 @@ TEST (StereoDelay2, RingHoldsTheLongestDelay)
     EXPECT_EQ (delay.ring_b.size, 262144);
 }
 
-// Each line repeats its own channel after the delay time; with FB 0 exactly once.
+// Each line repeats its own channel after the delay time, a quarter note at 120 BPM; with FB 0
+// exactly once.
 TEST (StereoDelay2, RepeatsEachChannelOnceWithoutFeedback)
 {
     StereoDelay2 delay (5000);
     delay.prepare (rate);
-    delay.time_ms = 100.0f;
+    delay.time_ms = StereoDelay2::delay_ms_for_hz (4.0 * 120.0 / 240.0);
     delay.low_cut_hz = 1.0f;
-    test::Stereo input (20000);
+    test::Stereo input (30000);
     input.left[100] = 1.0f;
     input.right[200] = -1.0f;
     const auto out = test::run_engine (delay, input);
     // The lines are read before they are written: the repeat lags the delay by one sample.
-    const size_t d = 4410 + 1;
+    const size_t d = 22050 + 1;
     EXPECT_NEAR (sum_around (out.left, 100 + d), 1.0f, 0.02f);
     EXPECT_NEAR (sum_around (out.right, 200 + d), -1.0f, 0.02f);
     EXPECT_EQ (out.left[100 + d - 1], 0.0f);
