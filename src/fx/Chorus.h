@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocks/dsp/RingBuffer.h"
+#include "dsp/RingBuffer.h"
 #include "fx/IFx.h"
 
 #include <juce_dsp/juce_dsp.h>

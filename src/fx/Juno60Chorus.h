@@ -1,8 +1,8 @@
 #pragma once
 
-#include "blocks/dsp/RingBuffer.h"
-#include "blocks/dsp/SmoothedRamp.h"
-#include "engine/ParamSmoother.h"
+#include "dsp/ParamSmoother.h"
+#include "dsp/RingBuffer.h"
+#include "dsp/SmoothedRamp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "blocks/dsp/RingBuffer.h"
-#include "engine/FloatBuffer.h"
+#include "dsp/FloatBuffer.h"
+#include "dsp/RingBuffer.h"
 #include "fx/ButterworthHighpass.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

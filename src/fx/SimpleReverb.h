@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocks/dsp/DcBlocker.h"
+#include "dsp/DcBlocker.h"
 #include "fx/IFx.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

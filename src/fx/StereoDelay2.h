@@ -1,7 +1,7 @@
 #pragma once
 
-#include "blocks/dsp/RingBuffer.h"
-#include "blocks/dsp/SmoothedRamp.h"
+#include "dsp/RingBuffer.h"
+#include "dsp/SmoothedRamp.h"
 #include "fx/IFx.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
