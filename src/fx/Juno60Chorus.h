@@ -1,7 +1,7 @@
 #pragma once
 
-#include "blocks/dsp/RingBuffer.h"
-#include "engine/ParamSmoother.h"
+#include "dsp/RingBuffer.h"
+#include "dsp/ParamSmoother.h"
 
 #include <cstdint>
 

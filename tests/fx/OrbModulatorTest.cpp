@@ -1,4 +1,4 @@
-#include "fx/OrbModulator.h"
+#include "blocks/dsp/OrbModulator.h"
 #include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>

@@ -8,16 +8,16 @@
 #include "blocks/dsp/Crusher.h"
 #include "blocks/dsp/MagicEq.h"
 #include "blocks/dsp/ModalBank.h"
-#include "blocks/dsp/MultimodeFilter.h"
 #include "blocks/dsp/Modulators.h"
+#include "blocks/dsp/MultimodeFilter.h"
+#include "blocks/dsp/OrbModulator.h"
 #include "blocks/dsp/WaveGenerator.h"
 #include "core/SpinLockedSharedPtr.h"
-#include "engine/FloatBuffer.h"
-#include "engine/ParamSmoother.h"
+#include "dsp/FloatBuffer.h"
+#include "dsp/ParamSmoother.h"
 #include "fx/Diffuser.h"
 #include "fx/Juno60Chorus.h"
 #include "fx/MultibandCompressor.h"
-#include "fx/OrbModulator.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/FloatBuffer.h"
-#include "engine/ParamSmoother.h"
+#include "dsp/FloatBuffer.h"
+#include "dsp/ParamSmoother.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

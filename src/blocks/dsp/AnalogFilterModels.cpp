@@ -1,6 +1,6 @@
 #include "blocks/dsp/AnalogFilterModels.h"
 
-#include "blocks/dsp/SaturationCurves.h"
+#include "dsp/SaturationCurves.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "blocks/dsp/DcBlocker.h"
-#include "blocks/dsp/OversamplingSlot.h"
+#include "dsp/DcBlocker.h"
+#include "dsp/OversamplingSlot.h"
 #include "fx/Diffuser.h"
 
 #include <array>

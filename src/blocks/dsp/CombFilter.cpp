@@ -1,7 +1,7 @@
 #include "blocks/dsp/CombFilter.h"
 
-#include "blocks/dsp/SaturationCurves.h"
-#include "fx/SignalUtilities.h"
+#include "dsp/SaturationCurves.h"
+#include "dsp/SignalUtilities.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "blocks/catalogue/HilbertAllpassPair.h"
-#include "blocks/dsp/DcBlocker.h"
-#include "blocks/dsp/RingBuffer.h"
-#include "blocks/dsp/SmoothedRamp.h"
-#include "engine/ParamSmoother.h"
+#include "dsp/DcBlocker.h"
+#include "dsp/HilbertAllpassPair.h"
+#include "dsp/ParamSmoother.h"
+#include "dsp/RingBuffer.h"
+#include "dsp/SmoothedRamp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,6 @@
 #include "blocks/dsp/Crusher.h"
 
-#include "fx/SignalUtilities.h"
+#include "dsp/SignalUtilities.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "blocks/catalogue/HilbertAllpassPair.h"
-#include "blocks/dsp/Biquad.h"
-#include "blocks/dsp/OversamplingSlot.h"
-#include "engine/FloatBuffer.h"
-#include "engine/ParamSmoother.h"
+#include "dsp/Biquad.h"
+#include "dsp/FloatBuffer.h"
+#include "dsp/HilbertAllpassPair.h"
+#include "dsp/OversamplingSlot.h"
+#include "dsp/ParamSmoother.h"
 
 namespace vexa
 {

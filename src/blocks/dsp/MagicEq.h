@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ParamSmoother.h"
+#include "dsp/ParamSmoother.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

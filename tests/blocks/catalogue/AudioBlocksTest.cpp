@@ -1,7 +1,7 @@
 #include "blocks/catalogue/AudioBlocks.h"
 #include "blocks/catalogue/CatalogueRig.h"
-#include "blocks/dsp/SaturationCurves.h"
-#include "processor/PluginParam.h"
+#include "dsp/SaturationCurves.h"
+#include "params/PluginParam.h"
 #include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>

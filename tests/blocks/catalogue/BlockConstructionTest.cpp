@@ -2,7 +2,7 @@
 #include "blocks/catalogue/CatalogueRig.h"
 #include "blocks/catalogue/MidiBlocks.h"
 #include "fx/BpmSync.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "blocks/catalogue/FxBlocks.h"
 #include "blocks/catalogue/MidiBlocks.h"
 #include "blocks/catalogue/ModChainBlocks.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 #include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "blocks/catalogue/FxBlocks.h"
 #include "engine/BlockChain.h"
 #include "engine/EngineTestKit.h"
-#include "support/TestEnvironment.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 #include "support/RealtimeGuard.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "blocks/catalogue/AudioBlocks.h"
 #include "blocks/catalogue/CatalogueRig.h"
 #include "blocks/catalogue/ModChainBlocks.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "blocks/dsp/AnalogFilterModels.h"
-#include "blocks/dsp/SaturationCurves.h"
+#include "dsp/SaturationCurves.h"
 #include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
