@@ -272,13 +272,19 @@ void ModSrcCFO::voice_ended (Voice* voice)
     phasor->stop_voice (voice);
 }
 
+void ModSrcCFO::_follow_bipolar() noexcept
+{
+    // Only a change reaches the chain's blocks. Also done before the global render, so that a
+    // global LFO's chain clamps to the right range while no voice plays.
+    const bool bipolar = is_bipolar();
+    if (bipolar != values.is_bipolar())
+        values.set_bipolar (bipolar);
+}
+
 void ModSrcCFO::voice_pre_render (Voice* voice, int n)
 {
     phasor->update_voice (voice, n);
-    const bool bipolar = is_bipolar();
-    // Only a change reaches the chain's blocks.
-    if (bipolar != values.is_bipolar())
-        values.set_bipolar (bipolar);
+    _follow_bipolar();
     if (values.chain != nullptr)
         values.chain->mod_pre (voice, n);
 }
@@ -292,6 +298,7 @@ void ModSrcCFO::voice_post_render (Voice* voice, int n)
 void ModSrcCFO::global_pre_render (int n)
 {
     phasor->update_global (n);
+    _follow_bipolar();
     if (values.chain != nullptr)
         values.chain->mod_pre (nullptr, n);
 }

@@ -140,6 +140,8 @@ public:
     OffsetBlock* offset_block = nullptr;
 
 private:
+    void _follow_bipolar() noexcept;
+
     int _offset_blocks_seen = 0;
 };
 }
