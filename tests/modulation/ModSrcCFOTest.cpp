@@ -45,6 +45,20 @@ namespace
 
         void TearDown() override
         {
+            // A state switch leaves settle timers that own heap blocks until they fire.
+            auto count = [this] (const juce::String& text)
+            {
+                int n = 0;
+                for (const auto& line : log_texts (processor->get_instance_id()))
+                    n += line.startsWith (text) ? 1 : 0;
+                return n;
+            };
+            if (count ("TheState::set_plugin_state ended.") > 0)
+            {
+                test::pump_until ([&] { return count ("dirty flag counter after delay reached")
+                                               >= count ("TheState::set_plugin_state ended."); }, 10000);
+                test::pump_message_loop (600);
+            }
             processor.reset();
             ProcessorTest::TearDown();
         }
@@ -332,8 +346,8 @@ TEST_F (ModSrcCFOTest, ShapesReplacedWhileTheAudioThreadRuns)
     EXPECT_TRUE (first.expired());
 }
 
-// An LFO on the oscillator's gain: the level of a held note rises and falls at the LFO's rate,
-// free running and synced to the host's tempo.
+// A sound with an LFO on the oscillator's gain: the level of a held note rises and falls at the
+// LFO's rate, free running and synced to the host's tempo.
 TEST_F (ModSrcCFOTest, AnLfoOnTheGainModulatesTheSoundAtItsRate)
 {
     auto& m = model();
@@ -348,10 +362,28 @@ TEST_F (ModSrcCFOTest, AnLfoOnTheGainModulatesTheSoundAtItsRate)
     m.get_param ("z00_main_adsr_A")->set_value (0.0f);
     m.get_param ("z00_main_adsr_D")->set_value (0.001f);
     m.get_param ("z00_main_adsr_S")->set_value (1.0f);
-    const auto lfo = add_lfo();
+    auto lfo = add_lfo();
     ASSERT_NE (lfo, nullptr);
     m.get_param ("osc1_gain")->set_value01 (0.35f);
     m.modulation_registry->add_modulation (lfo->uuid, "osc1_gain", 0.3f, false);
+    // Free: rate 4 at 240 BPM is 4 cycles per second.
+    param (*lfo, "RATE").set_value (4.0f);
+    param (*lfo, "BPM").set_value (240.0f);
+    set_switch (*lfo, "SYNC", false);
+
+    // The sound with its LFO goes through its stored form and comes back playing.
+    juce::MemoryBlock chunk;
+    m.get_state_information (chunk);
+    const auto uuid = lfo->uuid;
+    lfo.reset();
+    m.set_state_information (chunk.getData(), (int) chunk.getSize());
+    test::pump_until ([&] { return ! m.loading.load(); }, 5000);
+    lfo = std::dynamic_pointer_cast<ModSrcCFO> (m.mod_src_provider->get_mod_src (uuid));
+    ASSERT_NE (lfo, nullptr);
+    ASSERT_TRUE (m.modulation_registry->has_modulation (uuid, "osc1_gain"));
+    // The MIDI chain's note-off sweep after the switch is over.
+    for (int b = 0; b < 16; ++b)
+        m.render (midi, 32);
     midi.addEvent (juce::MidiMessage::noteOn (2, 57, 0.8f), 0);
     for (int b = 0; b < 100; ++b)
         m.render (midi, 32);
@@ -398,10 +430,6 @@ TEST_F (ModSrcCFOTest, AnLfoOnTheGainModulatesTheSoundAtItsRate)
         return (crossings.back() - crossings.front()) / (double) (crossings.size() - 1);
     };
 
-    // Free: rate 4 at 240 BPM is 4 cycles per second.
-    param (*lfo, "RATE").set_value (4.0f);
-    param (*lfo, "BPM").set_value (240.0f);
-    set_switch (*lfo, "SYNC", false);
     const double free_hz = param (*lfo, "RATE").get_value() * param (*lfo, "BPM").get_value() / 240.0;
     const double free_period = measure_period (1500);
     EXPECT_NEAR (free_period, 48000.0 / free_hz, 0.01 * 48000.0 / free_hz);
