@@ -27,8 +27,9 @@
 namespace vexa
 {
 // The blocks of the oscillator and filter chains (some also offered in the effects chain):
-// declarations and the state they are built in. The filter, EQ, shaper and gain blocks process
-// their buffer (AudioBlocks.cpp); the others leave it unchanged for now.
+// declarations and the state they are built in. The filter, EQ, shaper, gain, diffusor, Juno-60
+// chorus and multiband compressor blocks process their buffer (AudioBlocks.cpp); the others leave
+// it unchanged for now.
 // Threads: construction, _init and prepare on the message thread; the rest on the audio pass of
 // the owning chain.
 
