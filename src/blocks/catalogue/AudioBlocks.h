@@ -136,11 +136,21 @@ public:
     ParamSmoother output_gain;
 };
 
+// A unison stack of classic waves at the voice's pitch, cross-faded with the incoming signal.
 class WaveGenBlock : public CatalogueBlock<BlockType::WaveGen>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~WaveGenBlock() override { unlink_all(); }
+
+    void reset() noexcept override { mix.snap_next = true; }
+    // Takes (or builds) the band-limited tables of the rate.
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    // Phases to 0, or per pair to random values with "Rand" on.
+    void start_note (float frequency_hz) noexcept override;
+    void set_note_pitch (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
+
     float note_frequency = -1.0f;
     // The first process hands the chosen waveform to every unison voice.
     bool waveform_sent = false;

@@ -75,8 +75,12 @@ TEST_F (CatalogueBlocksTest, BlocksWithoutABodyLeaveTheBufferUnchanged)
     auto osc = build (*defs.osc_chain, voice_list[0]);
     blocks.insert (blocks.end(), osc.begin(), osc.end());
 
+    // Blocks whose processing is built have tests of their own.
+    const juce::StringArray with_body { "WaveGenBlock", "CarrierMod", "AmpMod", "RingMod", "OrbMod" };
     for (auto& block : blocks)
     {
+        if (with_body.contains (block->type_id))
+            continue;
         for (int i = 0; i < 32; ++i)
         {
             buffer.left.data[i] = std::sin ((float) i * 0.3f);
