@@ -29,11 +29,19 @@ namespace vexa
 // declarations and the state they are built in. Their processing comes with the block DSP;
 // until then every one of them leaves its buffer unchanged. Message thread: construction.
 
+// A sine carrier at "Lfo" Hz whose phase the signal drives, faded against the dry signal by
+// "Amt" (the carrier alone from Amt 1 on), then a 20 Hz high-pass.
 class FMBlock : public CatalogueBlock<BlockType::FM>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~FMBlock() override { unlink_all(); }
+
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void start_note (float frequency_hz) noexcept override;
+    void set_note_pitch (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
     // Cycles per sample.
     float phase_increment = 0.0f;
     float phase = 0.0f;
@@ -42,31 +50,54 @@ public:
     juce::SingleThreadedIIRFilter filter_right;
 };
 
+// Orbit modulation of the signal by a modulator at a ratio of the note frequency.
 class OrbModBlock : public CatalogueBlock<BlockType::OrbMod>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~OrbModBlock() override { unlink_all(); }
+
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void start_note (float frequency_hz) noexcept override;
+    void set_note_pitch (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
     OrbModulator modulator;
     // Set by the first note start or pitch change.
     float note_frequency = 0.0f;
 };
 
+// Amplitude modulation at 4x oversampling by an octave sine at a ratio of the note frequency:
+// depth 0 gives the inverted dry signal, 0.5 a full amplitude modulation, 1 a ring modulation.
 class AMBlock : public CatalogueBlock<BlockType::AM>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~AMBlock() override { unlink_all(); }
+
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void start_note (float frequency_hz) noexcept override;
+    void set_note_pitch (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
     AmModulator modulator;
     double oversampled_sample_rate = -1.0;
     float note_frequency = 0.0f;
 };
 
+// Ring modulation by a cosine carrier at a ratio of the note frequency, kept within
+// 20..20000 Hz; BELL mode narrows the carrier to pulses.
 class RMBlock : public CatalogueBlock<BlockType::RM>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~RMBlock() override { unlink_all(); }
+
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void start_note (float frequency_hz) noexcept override;
+    void set_note_pitch (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
     RingModulator modulator;
     float note_frequency = 0.0f;
 };
