@@ -423,7 +423,7 @@ void ClassicArp::next_step (int, int s) noexcept
             o = octave (s / L);
             break;
         }
-        case 6: k = juce::Random::getSystemRandom().nextInt (n); o = octave (s / n); break;
+        case 6: k = random.nextInt (n); o = octave (s / n); break;
         default:
         {
             const int m = held.as_played.size();

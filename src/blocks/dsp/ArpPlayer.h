@@ -202,5 +202,8 @@ public:
     // Pattern control, normalised 0..1 over the eight patterns.
     float mode_control = 0.0f;
     std::int32_t mode = 0;
+    // The RANDOM pattern's draws: its own generator, seeded from JUCE's process-wide one when
+    // made, so that the audio thread shares no generator state with other threads.
+    juce::Random random { juce::Random::getSystemRandom().nextInt64() };
 };
 }

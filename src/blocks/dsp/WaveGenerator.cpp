@@ -179,13 +179,11 @@ void WaveGenerator::prepare (double rate)
         v->prepare (rate);
 }
 
-void WaveGenerator::reset_phases (bool random) noexcept
+void WaveGenerator::reset_phases (bool randomize) noexcept
 {
-    // One generator for the process, seeded randomly when first used.
-    static juce::Random generator;
     for (int k = 0; k < voice_count / 2; ++k)
     {
-        const float c = random ? generator.nextFloat() : 0.0f;
+        const float c = randomize ? random.nextFloat() : 0.0f;
         voices.getUnchecked (2 * k)->reset (c);
         voices.getUnchecked (2 * k + 1)->reset (c);
     }

@@ -70,7 +70,7 @@ public:
                      bool octaves) noexcept;
     void prepare (double rate);
     // One start phase per pair, 0 or random, shared by both sides of the pair.
-    void reset_phases (bool random) noexcept;
+    void reset_phases (bool randomize) noexcept;
     // Adds the active pairs to the two buffers.
     void process (float* left, float* right, int n) noexcept;
 
@@ -86,5 +86,8 @@ public:
     juce::Array<float> octave_ratios { 2.0f, 0.5f, 0.25f, 4.0f, 1.0f };
     // -1 so that the first waveform always reaches the voices.
     std::int32_t current_mode = -1;
+    // Random start phases. Each generator has its own, seeded from JUCE's process-wide one when
+    // made, so that instances rendering on different threads share no generator state.
+    juce::Random random { juce::Random::getSystemRandom().nextInt64() };
 };
 }
