@@ -272,5 +272,20 @@ TEST (ArpPlayer, FullKeySetAndQueueStayFreeOfAllocation)
     }
     EXPECT_EQ (rig.arp.held.sorted.size(), 0);
     EXPECT_EQ (rig.arp.tracker.total, 0);
+
+    // A full note-off queue refuses more, and empties in time order.
+    NoteOffQueue queue;
+    juce::MidiBuffer out;
+    out.ensureSize (NoteOffQueue::capacity * 16);
+    {
+        test::RealtimeGuard guard;
+        for (int i = 0; i < NoteOffQueue::capacity; ++i)
+            ASSERT_TRUE (queue.push (NoteOffQueue::capacity - i, juce::MidiMessage::noteOff (1, i % 128)));
+        EXPECT_FALSE (queue.push (0, juce::MidiMessage::noteOff (1, 1)));
+        queue.flush (out, 2000, 0);
+    }
+    EXPECT_EQ (queue.items.size(), 0);
+    EXPECT_EQ (out.getNumEvents(), NoteOffQueue::capacity);
+    EXPECT_EQ (out.getFirstEventTime(), 1);
 }
 }
