@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace vexa
 {
@@ -106,6 +109,35 @@ TEST_F (BandlimitedWaveLookupTablesTest, TablesHoldTheHarmonicsBelowHalfTheRate)
     EXPECT_NEAR (t->tri_tables[22]->processSampleUnchecked (0.75f), -1.0f, 0.02f);
     EXPECT_NEAR (t->sine_table.processSampleUnchecked (0.25f), 1.0f, 1e-4f);
     BandlimitedWaveLookupTables::release (t);
+}
+
+// Threads asking for one rate at once get one set, built once; the last release removes it.
+TEST_F (BandlimitedWaveLookupTablesTest, ThreadsAskingForOneRateShareOneSet)
+{
+    const int before = BandlimitedWaveLookupTables::count_registered();
+    constexpr int thread_count = 4;
+    std::vector<BandlimitedWaveLookupTables::Ptr> held (thread_count);
+    std::vector<std::thread> threads;
+    std::atomic<bool> go { false };
+    for (int t = 0; t < thread_count; ++t)
+        threads.emplace_back ([&, t]
+        {
+            while (! go.load())
+                std::this_thread::yield();
+            auto first = BandlimitedWaveLookupTables::get_for_rate (8000.0);
+            BandlimitedWaveLookupTables::release (first);
+            held[(size_t) t] = BandlimitedWaveLookupTables::get_for_rate (8000.0);
+        });
+    go = true;
+    for (auto& t : threads)
+        t.join();
+
+    for (auto& h : held)
+        EXPECT_EQ (h.get(), held[0].get());
+    EXPECT_EQ (BandlimitedWaveLookupTables::count_registered(), before + 1);
+    for (auto& h : held)
+        BandlimitedWaveLookupTables::release (h);
+    EXPECT_EQ (BandlimitedWaveLookupTables::count_registered(), before);
 }
 
 TEST_F (BandlimitedWaveLookupTablesTest, TableChoiceFollowsThePitch)
