@@ -1,7 +1,7 @@
 #include "presets/PresetCollection.h"
 
+#include "core/Paths.h"
 #include "presets/PresetLocation.h"
-#include "processor/Paths.h"
 
 namespace vexa
 {

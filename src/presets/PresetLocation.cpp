@@ -1,8 +1,8 @@
 #include "presets/PresetLocation.h"
 
 #include "core/FileHelpers.h"
+#include "core/Paths.h"
 #include "ids/ProductConstants.h"
-#include "processor/Paths.h"
 
 namespace vexa
 {

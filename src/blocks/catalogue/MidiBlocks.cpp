@@ -1,9 +1,9 @@
 #include "blocks/catalogue/MidiBlocks.h"
 
+#include "core/Playhead.h"
+#include "engine/Model.h"
 #include "fx/BpmSync.h"
-#include "processor/Playhead.h"
-#include "processor/PluginParam.h"
-#include "processor/TheModel.h"
+#include "params/PluginParam.h"
 
 #include <cmath>
 #include <limits>

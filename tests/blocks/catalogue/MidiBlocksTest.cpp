@@ -1,7 +1,7 @@
 #include "blocks/catalogue/CatalogueRig.h"
 #include "blocks/catalogue/MidiBlocks.h"
-#include "processor/Playhead.h"
-#include "processor/PluginParam.h"
+#include "core/Playhead.h"
+#include "params/PluginParam.h"
 #include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "blocks/catalogue/AudioBlocks.h"
 #include "blocks/catalogue/CatalogueRig.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 #include "support/Measure.h"
 #include "support/RealtimeGuard.h"
 
