@@ -27,17 +27,25 @@
 namespace vexa
 {
 // The blocks of the oscillator and filter chains (some also offered in the effects chain):
-// declarations and the state they are built in. The filter, EQ, shaper, gain, diffusor, Juno-60
-// chorus and multiband compressor blocks process their buffer (AudioBlocks.cpp); the others leave
-// it unchanged for now.
+// declarations and the state they are built in. They process their buffer (AudioBlocks.cpp, and
+// ModulatorBlocks.cpp and WaveGenBlock.cpp for the oscillator chain's generator and modulators),
+// but for the transpose block, which only sets the pitch, and the resonator, not built yet.
 // Threads: construction, _init and prepare on the message thread; the rest on the audio pass of
 // the owning chain.
 
+// A sine carrier at "Lfo" Hz whose phase the signal drives, faded against the dry signal by
+// "Amt" (the carrier alone from Amt 1 on), then a 20 Hz high-pass.
 class FMBlock : public CatalogueBlock<BlockType::FM>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~FMBlock() override { unlink_all(); }
+
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void start_note (float frequency_hz) noexcept override;
+    void set_note_pitch (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
     // Cycles per sample.
     float phase_increment = 0.0f;
     float phase = 0.0f;
@@ -46,31 +54,54 @@ public:
     juce::SingleThreadedIIRFilter filter_right;
 };
 
+// Orbit modulation of the signal by a modulator at a ratio of the note frequency.
 class OrbModBlock : public CatalogueBlock<BlockType::OrbMod>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~OrbModBlock() override { unlink_all(); }
+
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void start_note (float frequency_hz) noexcept override;
+    void set_note_pitch (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
     OrbModulator modulator;
     // Set by the first note start or pitch change.
     float note_frequency = 0.0f;
 };
 
+// Amplitude modulation at 4x oversampling by an octave sine at a ratio of the note frequency:
+// depth 0 gives the inverted dry signal, 0.5 a full amplitude modulation, 1 a ring modulation.
 class AMBlock : public CatalogueBlock<BlockType::AM>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~AMBlock() override { unlink_all(); }
+
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void start_note (float frequency_hz) noexcept override;
+    void set_note_pitch (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
     AmModulator modulator;
     double oversampled_sample_rate = -1.0;
     float note_frequency = 0.0f;
 };
 
+// Ring modulation by a cosine carrier at a ratio of the note frequency, kept within
+// 20..20000 Hz; BELL mode narrows the carrier to pulses.
 class RMBlock : public CatalogueBlock<BlockType::RM>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~RMBlock() override { unlink_all(); }
+
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void start_note (float frequency_hz) noexcept override;
+    void set_note_pitch (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
     RingModulator modulator;
     float note_frequency = 0.0f;
 };
@@ -176,11 +207,21 @@ public:
     ParamSmoother output_gain;
 };
 
+// A unison stack of classic waves at the voice's pitch, cross-faded with the incoming signal.
 class WaveGenBlock : public CatalogueBlock<BlockType::WaveGen>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~WaveGenBlock() override { unlink_all(); }
+
+    void reset() noexcept override { mix.snap_next = true; }
+    // Takes (or builds) the band-limited tables of the rate.
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    // Phases to 0, or per pair to random values with "Rand" on.
+    void start_note (float frequency_hz) noexcept override;
+    void set_note_pitch (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
+
     float note_frequency = -1.0f;
     // The first process hands the chosen waveform to every unison voice.
     bool waveform_sent = false;
