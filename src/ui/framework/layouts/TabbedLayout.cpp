@@ -6,6 +6,8 @@ TabbedLayout::TabbedLayout (PluginUi* editor)
     : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop), Layoutable (editor, *this, LayoutGeometry {})
 {
     setIndent (0);
+    // No outline either, so the shown page gets the whole area.
+    setOutline (0);
     resized();
     repaint();
 }
