@@ -1,5 +1,6 @@
 #include "ui/framework/Layoutable.h"
 
+#include "core/PluginLog.h"
 #include "ui/framework/LookAndFeel.h"
 
 #include <typeinfo>
@@ -64,7 +65,10 @@ void Layoutable::add_child (juce::Component* child, bool attach)
     auto* child_layout = dynamic_cast<Layoutable*> (child);
     jassert (child_layout != nullptr);
     if (child_layout == nullptr)
+    {
+        log_static_error (concat ("Layoutable ", id, ": a child without layout keys is not placed"));
         return;
+    }
 
     const bool was_visible = child->isVisible();
     if (auto* parent = child->getParentComponent())

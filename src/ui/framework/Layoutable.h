@@ -38,6 +38,8 @@ public:
     void applyEffect (juce::Image& image, juce::Graphics& g, float scale_factor, float alpha) override;
 };
 
+// A class lists its juce::Component base before Layoutable: the mix-in observes the component
+// from its own construction on.
 class Layoutable : public virtual Receiver
 {
 public:

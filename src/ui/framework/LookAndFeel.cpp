@@ -41,8 +41,11 @@ CheckMarkers read_check_markers (const juce::String& text)
 
 LookAndFeel::LookAndFeel()
 {
-    getCurrentColourScheme().setUIColour (juce::LookAndFeel_V4::ColourScheme::widgetBackground, named ("panel_back_clr"));
-    getCurrentColourScheme().setUIColour (juce::LookAndFeel_V4::ColourScheme::outline, named ("shade5"));
+    // Resolved once, here: the scheme is JUCE's and does not follow later colour reloads.
+    auto scheme = getCurrentColourScheme();
+    scheme.setUIColour (juce::LookAndFeel_V4::ColourScheme::widgetBackground, named ("panel_back_clr"));
+    scheme.setUIColour (juce::LookAndFeel_V4::ColourScheme::outline, named ("shade5"));
+    setColourScheme (scheme);
 }
 
 juce::MouseCursor LookAndFeel::getMouseCursorFor (juce::Component& component)

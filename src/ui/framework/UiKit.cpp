@@ -24,7 +24,10 @@ void UiKit::_register (const juce::String& id, juce::Component* component)
     if (auto* layoutable = dynamic_cast<Layoutable*> (ids[id]))
         layoutable->id = id;
     else
+    {
         jassertfalse;  // only Layoutables belong in a kit
+        log_static_error (concat ("uikit ", name, ": ", id, " has no layout keys"));
+    }
     component->setName (id);
 }
 

@@ -48,6 +48,13 @@ TEST_F (LookAndFeelTest, CheckMarkers)
     }
 }
 
+TEST_F (LookAndFeelTest, ColourSchemeTakesNamedColours)
+{
+    LookAndFeel laf;
+    EXPECT_EQ (laf.findColour (juce::TextButton::buttonColourId).getARGB(), 0xff000000u) << "panel_back_clr";
+    EXPECT_EQ (laf.findColour (juce::TextEditor::outlineColourId).getARGB(), 0xff909090u) << "shade5";
+}
+
 TEST_F (LookAndFeelTest, PopupItemMetricsAndButtonFonts)
 {
     LookAndFeel laf;

@@ -1,5 +1,7 @@
 #include "ui/framework/layouts/TabbedLayout.h"
 
+#include "core/PluginLog.h"
+
 namespace vexa
 {
 TabbedLayout::TabbedLayout (PluginUi* editor)
@@ -23,7 +25,10 @@ void TabbedLayout::_add_page (juce::Component* component, const juce::String& na
     auto* page = dynamic_cast<Layoutable*> (component);
     jassert (page != nullptr);
     if (page == nullptr)
+    {
+        log_static_error (concat ("TabbedLayout ", id, ": page ", name, " has no layout keys"));
         return;
+    }
     Layoutable::add_child (component, false);
     addChildComponent (component);
     addTab (name, juce::Colours::transparentBlack, component, delete_with_tab);
