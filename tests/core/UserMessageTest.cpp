@@ -86,7 +86,7 @@ namespace vexa
 {
 // A slot that closes what owns the messages (the editor going away) destroys the object inside
 // the emission; nothing may be written to it afterwards. The object lives in storage that the
-// slot fills with a pattern once it is gone, so any later write shows.
+// slot fills with a pattern, different in every byte, once it is gone, so any later write shows.
 TEST (UserMessage, ASlotMayDestroyTheMessagesWhileTheyAreShown)
 {
     struct Case { const char* what; bool error; };
@@ -100,7 +100,8 @@ TEST (UserMessage, ASlotMayDestroyTheMessagesWhileTheyAreShown)
         message->_on_message.add_connection (&closer, [&] (UserMessage::Msg)
         {
             message->~UserMessage();
-            std::memset (storage, 0x5a, sizeof (storage));
+            for (size_t i = 0; i < sizeof (storage); ++i)
+                storage[i] = (unsigned char) (i * 7 + 1);
             closed = true;
         });
 
@@ -111,7 +112,7 @@ TEST (UserMessage, ASlotMayDestroyTheMessagesWhileTheyAreShown)
 
         ASSERT_TRUE (closed) << c.what;
         for (size_t i = 0; i < sizeof (storage); ++i)
-            ASSERT_EQ (storage[i], 0x5a) << c.what << ": byte " << i << " written after the object was destroyed";
+            ASSERT_EQ (storage[i], (unsigned char) (i * 7 + 1)) << c.what << ": byte " << i << " written after the object was destroyed";
         closer.unlink_all();
     }
 }

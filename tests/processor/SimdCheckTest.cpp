@@ -115,7 +115,7 @@ using SimdSelfTestThread = SimdSelfTest;
 // Hosts may create instances on several threads at once: the self-test still runs once.
 TEST_F (SimdSelfTestThread, InstancesStartingTogetherRunTheChecksOnce)
 {
-    constexpr int rounds = 20;
+    constexpr int rounds = 200;
     constexpr int starters = 4;
     for (int round = 0; round < rounds; ++round)
     {
@@ -135,8 +135,8 @@ TEST_F (SimdSelfTestThread, InstancesStartingTogetherRunTheChecksOnce)
 
         EXPECT_EQ (failed.load(), 0) << round;
         EXPECT_TRUE (simd_test_state().simd_test_done) << round;
-        EXPECT_EQ (simd_test_state().simd_check_count, 23) << round;
-        ASSERT_EQ (static_lines().size(), round + 1) << round << ": one summary per run";
+        ASSERT_EQ (simd_test_state().simd_check_count, 23) << round;
     }
+    EXPECT_EQ (static_lines().size(), rounds) << "one summary per run";
 }
 }
