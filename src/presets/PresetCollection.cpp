@@ -1,5 +1,7 @@
 #include "presets/PresetCollection.h"
 
+#include "core/PathText.h"
+
 #include "presets/PresetLocation.h"
 #include "processor/Paths.h"
 
@@ -46,11 +48,13 @@ PresetCollection::PresetCollection (const juce::String& name_)
 void PresetCollection::load()
 {
     keys = file.existsAsFile() ? split_lines (file.loadFileAsString()) : juce::StringArray();
+    unsaved_ = false;
 }
 
-void PresetCollection::save() const
+void PresetCollection::save()
 {
     file.replaceWithText (keys.joinIntoString ("\n"), false, false, "\r\n");
+    unsaved_ = false;
 }
 
 bool PresetCollection::contains (const juce::File& preset)
@@ -66,7 +70,10 @@ void PresetCollection::_add (const juce::File& preset)
     if (preset.getFullPathName().isEmpty())
         no_file_member = true;
     else
+    {
         keys.addIfNotAlreadyThere (get_preset_key (preset), false);
+        unsaved_ = true;
+    }
 }
 
 void PresetCollection::_remove (const juce::File& preset)
@@ -74,13 +81,21 @@ void PresetCollection::_remove (const juce::File& preset)
     if (preset.getFullPathName().isEmpty())
         no_file_member = false;
     else
+    {
         keys.removeString (get_preset_key (preset), false);
+        unsaved_ = true;
+    }
+}
+
+void PresetCollection::_begin_change()
+{
+    if (! unsaved_)
+        load();
 }
 
 void PresetCollection::add (const juce::File& preset, bool save_now)
 {
-    if (save_now)
-        load();
+    _begin_change();
     _add (preset);
     if (save_now)
         save();
@@ -88,8 +103,7 @@ void PresetCollection::add (const juce::File& preset, bool save_now)
 
 void PresetCollection::remove (const juce::File& preset, bool save_now)
 {
-    if (save_now)
-        load();
+    _begin_change();
     _remove (preset);
     if (save_now)
         save();
@@ -110,7 +124,7 @@ void PresetCollection::toggle_member (const juce::File& preset)
 
 void PresetCollection::add_files (const juce::Array<juce::File>& presets)
 {
-    load();
+    _begin_change();
     for (const auto& preset : presets)
         _add (preset);
     save();
@@ -118,7 +132,7 @@ void PresetCollection::add_files (const juce::Array<juce::File>& presets)
 
 void PresetCollection::remove_files (const juce::Array<juce::File>& presets)
 {
-    load();
+    _begin_change();
     for (const auto& preset : presets)
         _remove (preset);
     save();
@@ -179,12 +193,11 @@ void PresetCollectionGroup::remove_from_all (const juce::File& preset)
 
 void PresetCollectionGroup::_file_changed (juce::File file)
 {
-    const auto path = file.getFullPathName();
     // A copy: a handler of the signal may add collections.
     const auto current = collections;
     for (const auto& collection : current)
     {
-        if (collection->file.getFullPathName().equalsIgnoreCase (path))
+        if (same_path (collection->file, file))
         {
             collection->load();
             if (_on_collection_changed.emit (collection->name) == BailoutState::bailed_out)
