@@ -176,9 +176,13 @@ TEST_F (PresetBrowserTest, NavigationPassesNamesThatDifferOnlyInCase)
     {
         const auto& file = list.getReference (i)->file;
         if (i + 1 < list.size())
+        {
             EXPECT_EQ (browser->get_next_preset (file), list.getReference (i + 1)->file.getFullPathName()) << i;
+        }
         if (i > 0)
+        {
             EXPECT_EQ (browser->get_previous_preset (file), list.getReference (i - 1)->file.getFullPathName()) << i;
+        }
     }
 
 }
