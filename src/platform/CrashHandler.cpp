@@ -6,8 +6,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <execinfo.h>
-#include <mutex>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 

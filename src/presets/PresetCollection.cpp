@@ -1,7 +1,6 @@
 #include "presets/PresetCollection.h"
 
 #include "core/PathText.h"
-
 #include "presets/PresetLocation.h"
 #include "processor/Paths.h"
 
@@ -59,7 +58,7 @@ void PresetCollection::save()
 
 bool PresetCollection::contains (const juce::File& preset)
 {
-    load();
+    _read_unless_unsaved();
     if (preset.getFullPathName().isEmpty())
         return no_file_member;
     return contains_key (get_preset_key (preset));
@@ -87,7 +86,7 @@ void PresetCollection::_remove (const juce::File& preset)
     }
 }
 
-void PresetCollection::_begin_change()
+void PresetCollection::_read_unless_unsaved()
 {
     if (! unsaved_)
         load();
@@ -95,7 +94,7 @@ void PresetCollection::_begin_change()
 
 void PresetCollection::add (const juce::File& preset, bool save_now)
 {
-    _begin_change();
+    _read_unless_unsaved();
     _add (preset);
     if (save_now)
         save();
@@ -103,7 +102,7 @@ void PresetCollection::add (const juce::File& preset, bool save_now)
 
 void PresetCollection::remove (const juce::File& preset, bool save_now)
 {
-    _begin_change();
+    _read_unless_unsaved();
     _remove (preset);
     if (save_now)
         save();
@@ -124,7 +123,7 @@ void PresetCollection::toggle_member (const juce::File& preset)
 
 void PresetCollection::add_files (const juce::Array<juce::File>& presets)
 {
-    _begin_change();
+    _read_unless_unsaved();
     for (const auto& preset : presets)
         _add (preset);
     save();
@@ -132,7 +131,7 @@ void PresetCollection::add_files (const juce::Array<juce::File>& presets)
 
 void PresetCollection::remove_files (const juce::Array<juce::File>& presets)
 {
-    _begin_change();
+    _read_unless_unsaved();
     for (const auto& preset : presets)
         _remove (preset);
     save();

@@ -9,9 +9,9 @@
 namespace vexa
 {
 // A named list of preset keys kept in "Collections/<name>.txt" (one key per line, CR LF between
-// lines, none after the last). Several plug-in instances share the files, so a change starts
-// from the members stored in the file, except while the list holds changes not yet saved: those
-// a re-read would drop. Message thread.
+// lines, none after the last). Several plug-in instances share the files, so a question or a
+// change starts from the members stored in the file, except while the list holds changes not
+// yet saved: those a re-read would drop. Message thread.
 struct PresetCollection
 {
     // Reads the file at once, so a first change keeps the members already stored.
@@ -25,7 +25,7 @@ struct PresetCollection
     void load();
     void save();
 
-    // Re-reads the file first.
+    // Re-reads the file first, unless that would drop changes not yet saved.
     bool contains (const juce::File& preset);
     bool contains_key (const juce::String& key) const { return keys.contains (key, false); }
 
@@ -37,7 +37,7 @@ struct PresetCollection
     void remove_files (const juce::Array<juce::File>& presets);
 
 private:
-    void _begin_change();
+    void _read_unless_unsaved();
     void _add (const juce::File& preset);
     void _remove (const juce::File& preset);
 

@@ -73,11 +73,12 @@ TEST_F (PresetCollectionThreadTest, FileFormatAndMembership)
     EXPECT_FALSE (faved.contains (juce::File()));
 }
 
-// Changes held in memory reach the file with the next saving change; a change made on top of
-// nothing unsaved still starts from what another instance stored in the meantime.
+// Changes held in memory reach the file with the next saving change, whatever was asked in
+// between; a change made on top of nothing unsaved still starts from what another instance
+// stored in the meantime.
 TEST_F (PresetCollectionThreadTest, ASavingChangeKeepsTheChangesNotYetSaved)
 {
-    enum Kind { add, remove, add_files, remove_files, outside };
+    enum Kind { add, remove, add_files, remove_files, ask, outside };
     struct Op { Kind kind; const char* preset; bool save; };
     struct Case { const char* what; std::vector<Op> ops; const char* stored; };
     const Case cases[] = {
@@ -86,6 +87,7 @@ TEST_F (PresetCollectionThreadTest, ASavingChangeKeepsTheChangesNotYetSaved)
         { "add, then saving remove", { { add, "x", false }, { remove, "a", true } }, "USER:B.ombrex\r\nUSER:X.ombrex" },
         { "add, then bulk add", { { add, "x", false }, { add_files, "y", true } }, "USER:A.ombrex\r\nUSER:B.ombrex\r\nUSER:X.ombrex\r\nUSER:Y.ombrex" },
         { "remove, then bulk remove", { { remove, "a", false }, { remove_files, "b", true } }, "" },
+        { "add, question, then saving add", { { add, "x", false }, { ask, "a", false }, { add, "y", true } }, "USER:A.ombrex\r\nUSER:B.ombrex\r\nUSER:X.ombrex\r\nUSER:Y.ombrex" },
         { "outside write, then saving add", { { outside, "z", true }, { add, "y", true } }, "USER:Z.ombrex\r\nUSER:Y.ombrex" },
     };
     for (const auto& c : cases)
@@ -102,6 +104,7 @@ TEST_F (PresetCollectionThreadTest, ASavingChangeKeepsTheChangesNotYetSaved)
                 case remove: set.remove (preset, op.save); break;
                 case add_files: set.add_files ({ preset }); break;
                 case remove_files: set.remove_files ({ preset }); break;
+                case ask: EXPECT_TRUE (set.contains (preset)) << c.what; break;
                 case outside: file.replaceWithText ("USER:Z.ombrex"); break;
             }
         }
