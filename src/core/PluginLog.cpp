@@ -1,8 +1,8 @@
 #include "core/PluginLog.h"
 
+#include "core/SimdCheck.h"
 #include "ids/ProductConstants.h"
 #include "platform/KnownFolders.h"
-#include "processor/SimdCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -228,4 +228,14 @@ private:
 };
 
 static to_string_Test to_string_test;
+
+juce::String to_two_digits (const juce::String& prefix, int n)
+{
+    return prefix + "_" + (n <= 9 ? "0" : "") + juce::String (n);
+}
+
+juce::String make_indexed_param_id (const juce::String& prefix, int n, const juce::String& suffix)
+{
+    return to_two_digits (prefix, n) + "_" + suffix;
+}
 }

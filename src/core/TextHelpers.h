@@ -84,6 +84,11 @@ juce::String to_padded_string (int value, int width);
 // Indented multi-line dumps, each line ended by "\r\n"; indent prefixes the first line.
 void append_tree_text (juce::ValueTree tree, juce::String& out, juce::String indent);
 void append_var_text (juce::var value, juce::String& out, juce::String indent);
+
+// prefix, "_", then n with a "0" in front for 0..9: ("ADSR", 1) gives "ADSR_01".
+juce::String to_two_digits (const juce::String& prefix, int n);
+// to_two_digits (prefix, n), "_", suffix: ("ADSR", 2, "attack") gives "ADSR_02_attack".
+juce::String make_indexed_param_id (const juce::String& prefix, int n, const juce::String& suffix);
 }
 
 // The expression as written, "=", and its value: SHOW (gain) gives gain=0.5000000000.

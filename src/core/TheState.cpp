@@ -6,8 +6,6 @@
 #include "core/TreeStream.h"
 #include "core/UserMessage.h"
 #include "ids/StateIds.h"
-#include "modulation/IModSrc.h"
-#include "processor/ParamRegistry.h"
 
 #include <map>
 
@@ -136,7 +134,7 @@ bool TheState::Listener::listens_to (const juce::ValueTree& tree) const
 
 TheState::TheState (const Logging& owner, std::shared_ptr<LockWithCounter> state_lock,
                     juce::AudioProcessorValueTreeState* value_tree_state, VexaUndoManager* undo_manager,
-                    std::shared_ptr<ParamRegistry> param_registry, UserMessage* user_message)
+                    std::shared_ptr<PresetParams> param_registry, UserMessage* user_message)
     : Logging (owner),
       _state_lock (std::move (state_lock)),
       _value_tree_state (value_tree_state),

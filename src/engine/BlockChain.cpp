@@ -3,7 +3,7 @@
 #include "core/PluginLog.h"
 #include "engine/BlockStripState.h"
 #include "engine/VoiceBlock.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 
 namespace vexa
 {

@@ -2,8 +2,8 @@
 
 #include "core/Signal.h"
 #include "core/SpinLockedSharedPtr.h"
-#include "engine/FloatBuffer.h"
-#include "engine/ParamSmoother.h"
+#include "dsp/FloatBuffer.h"
+#include "dsp/ParamSmoother.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>

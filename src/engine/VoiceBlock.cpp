@@ -4,14 +4,14 @@
 #include "engine/BlockRegistry.h"
 #include "engine/BlockStripState.h"
 #include "engine/EngineLog.h"
-#include "processor/PluginParam.h"
-#include "processor/TheModel.h"
+#include "engine/Model.h"
+#include "params/PluginParam.h"
 
 namespace vexa
 {
 namespace
 {
-    std::shared_ptr<PluginParam> lookup (TheModel* model, const juce::String& id)
+    std::shared_ptr<PluginParam> lookup (Model* model, const juce::String& id)
     {
         return model != nullptr ? model->get_param (id) : nullptr;
     }
@@ -51,7 +51,7 @@ BlockWithParams::~BlockWithParams() = default;
 VoiceBlock::VoiceBlock (const juce::String& prefix, const juce::String& iid, const juce::String& tid,
                         const juce::String& name, const juce::String& short_text, int instance, int order,
                         const juce::String& help, Voice* owner_voice, const juce::String& is_on_id,
-                        const juce::StringArray& param_ids, const juce::StringArray& extra_param_ids, TheModel* the_model)
+                        const juce::StringArray& param_ids, const juce::StringArray& extra_param_ids, Model* the_model)
     : BlockWithParams (BlockBase (prefix, iid, tid, name, short_text, instance, order, help, the_model),
                        owner_voice, is_on_id, param_ids, extra_param_ids),
       dry_copy (std::make_shared<StereoBuffer> (32))

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/Signal.h"
+#include "dsp/FloatBuffer.h"
+#include "dsp/ParamSmoother.h"
 #include "engine/BlockBase.h"
-#include "engine/FloatBuffer.h"
-#include "engine/ParamSmoother.h"
-#include "processor/ParamDecl.h"
+#include "params/ParamDecl.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -68,7 +68,7 @@ public:
     VoiceBlock (const juce::String& block_prefix, const juce::String& instance_id, const juce::String& type_id,
                 const juce::String& block_name, const juce::String& short_name, int instance_number, int sort_order,
                 const juce::String& help_text, Voice* voice, const juce::String& is_on_id,
-                const juce::StringArray& param_ids, const juce::StringArray& extra_param_ids, TheModel* model);
+                const juce::StringArray& param_ids, const juce::StringArray& extra_param_ids, Model* model);
     ~VoiceBlock() override;
 
     // ---- the block types' hooks; the defaults do nothing (or pass the value on) ----

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "blocks/dsp/DcBlocker.h"
-#include "engine/FloatBuffer.h"
+#include "dsp/DcBlocker.h"
+#include "dsp/FloatBuffer.h"
 #include "fx/Diffuser.h"
 #include "fx/FeedbackRing.h"
 #include "fx/PassThroughFx.h"

@@ -5,7 +5,7 @@
 #include "core/TheState.h"
 #include "ids/StateIds.h"
 #include "modulation/ModStripState.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 
 namespace vexa
 {

@@ -1,8 +1,8 @@
 #include "presets/PresetCollection.h"
 
 #include "core/PathText.h"
+#include "core/Paths.h"
 #include "presets/PresetLocation.h"
-#include "processor/Paths.h"
 
 namespace vexa
 {

@@ -2,8 +2,8 @@
 
 #include "core/FileHelpers.h"
 #include "core/PathText.h"
+#include "core/Paths.h"
 #include "ids/ProductConstants.h"
-#include "processor/Paths.h"
 
 namespace vexa
 {

@@ -1,7 +1,7 @@
 #include "presets/UserStats.h"
 
+#include "core/Paths.h"
 #include "core/PluginLog.h"
-#include "processor/Paths.h"
 
 namespace vexa
 {

@@ -1,8 +1,8 @@
 #include "processor/CrashLog.h"
 
+#include "core/Paths.h"
 #include "core/PluginLog.h"
 #include "platform/CrashHandler.h"
-#include "processor/Paths.h"
 
 namespace vexa
 {

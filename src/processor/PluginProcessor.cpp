@@ -1,12 +1,12 @@
 #include "processor/PluginProcessor.h"
 
+#include "core/Paths.h"
+#include "core/Playhead.h"
 #include "core/PluginLog.h"
+#include "core/SimdCheck.h"
 #include "core/UserMessage.h"
 #include "core/VexaUndoManager.h"
-#include "processor/Model.h"
-#include "processor/Paths.h"
-#include "processor/Playhead.h"
-#include "processor/SimdCheck.h"
+#include "engine/Model.h"
 
 namespace vexa
 {
@@ -26,7 +26,7 @@ namespace
 
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      Logging (open_log_instance(), true),
+      ModelHost (open_log_instance(), true),
       settings (std::make_unique<SettingsFile> (get_settings_file(), get_settings_options())),
       the_undo_manager (std::make_shared<VexaUndoManager> (instance_id, 30000, 500)),
       undo_manager (the_undo_manager.get()),

@@ -1,9 +1,9 @@
 #include "processor/TheProcessor.h"
 
 #include "blocks/catalogue/GlobalHostParams.h"
+#include "model/TheModel.h"
+#include "params/ParamDescription.h"
 #include "processor/CrashLog.h"
-#include "processor/ParamDescription.h"
-#include "processor/TheModel.h"
 
 namespace vexa
 {
@@ -28,7 +28,7 @@ TheProcessor::TheProcessor (ModelMaker make_model)
     }
 
     // The model's host parameters are the descriptions registered above.
-    model = make_model ? make_model (*this) : std::make_shared<TheModel> (*this);
+    model = make_model ? make_model (*this) : std::make_shared<TheModel> (*this, chain_defs);
     set_up_mpe_instrument();
 }
 

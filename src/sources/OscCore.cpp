@@ -1,9 +1,9 @@
 #include "sources/OscCore.h"
 
-#include "blocks/dsp/SaturationCurves.h"
 #include "core/PluginLog.h"
-#include "processor/ParamRegistry.h"
-#include "processor/PluginParam.h"
+#include "dsp/SaturationCurves.h"
+#include "params/ParamRegistry.h"
+#include "params/PluginParam.h"
 
 #include <algorithm>
 #include <tuple>

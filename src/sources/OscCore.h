@@ -1,8 +1,8 @@
 #pragma once
 
-#include "blocks/dsp/Biquad.h"
-#include "blocks/dsp/OctaveSine.h"
-#include "engine/FloatBuffer.h"
+#include "dsp/Biquad.h"
+#include "dsp/FloatBuffer.h"
+#include "dsp/OctaveSine.h"
 #include "sources/Syntify5.h"
 #include "sources/Wt4Player.h"
 

@@ -1,8 +1,8 @@
 #include "core/Logging.h"
 #include "core/PluginLog.h"
+#include "core/SimdCheck.h"
 #include "ids/ProductConstants.h"
 #include "platform/KnownFolders.h"
-#include "processor/SimdCheck.h"
 #include "support/TestEnvironment.h"
 
 #include <atomic>

@@ -1,10 +1,10 @@
-#include "core/FileHelpers.h"
-#include "core/TheSetup.h"
-#include "core/TreeStream.h"
-#include "core/TheState.h"
-#include "processor/Paths.h"
-#include "processor/TestProcessor.h"
 #include "InstanceLog.h"
+#include "core/FileHelpers.h"
+#include "core/Paths.h"
+#include "core/TheSetup.h"
+#include "core/TheState.h"
+#include "core/TreeStream.h"
+#include "processor/TestProcessor.h"
 #include "support/TestEnvironment.h"
 
 namespace vexa

@@ -3,18 +3,18 @@
 #include "core/InstanceLog.h"
 #include "core/ReleasePool.h"
 #include "core/TheState.h"
-#include "engine/Synth.h"
-#include "engine/Voice.h"
 #include "ids/StateIds.h"
 #include "modulation/ModSrcProvider.h"
 #include "modulation/ModSrcRegistry.h"
 #include "modulation/ModStripState.h"
 #include "modulation/ModulationRegistry.h"
 #include "modulation/ModulationUpdater.h"
-#include "processor/ParamRegistry.h"
+#include "params/ParamRegistry.h"
 #include "processor/TestProcessor.h"
 #include "support/RealtimeGuard.h"
 #include "support/TestEnvironment.h"
+#include "synth/Synth.h"
+#include "synth/Voice.h"
 
 #include <array>
 #include <atomic>

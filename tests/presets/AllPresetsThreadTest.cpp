@@ -1,7 +1,7 @@
 #include "presets/AllPresets.h"
 
 #include "PresetLibraryKit.h"
-#include "processor/Paths.h"
+#include "core/Paths.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

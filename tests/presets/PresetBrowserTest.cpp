@@ -1,8 +1,8 @@
 #include "presets/PresetBrowser.h"
 
 #include "PresetLibraryKit.h"
+#include "core/Paths.h"
 #include "presets/PresetLocation.h"
-#include "processor/Paths.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "engine/BlockChain.h"
 #include "engine/BlockStripState.h"
-#include "processor/ParamDescription.h"
-#include "processor/TheModel.h"
+#include "engine/Model.h"
+#include "params/ParamDescription.h"
 
 namespace vexa
 {
@@ -126,7 +126,7 @@ void BlockChainDef::register_params() const
     for (const auto& decl : params)
         register_description (decl);
 }
-std::shared_ptr<BlockChain> BlockChainDef::create_block_chain (BlockStripState& strip, Voice* voice, TheModel* model) const
+std::shared_ptr<BlockChain> BlockChainDef::create_block_chain (BlockStripState& strip, Voice* voice, Model* model) const
 {
     auto chain = std::make_shared<BlockChain> (strip, model != nullptr ? model->get_param (chain_on_id) : nullptr);
     for (int i = 0; i < creators.size(); ++i)

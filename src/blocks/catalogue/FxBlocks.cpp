@@ -1,6 +1,6 @@
 #include "blocks/catalogue/FxBlocks.h"
 
-#include "processor/TheModel.h"
+#include "engine/Model.h"
 
 namespace vexa
 {

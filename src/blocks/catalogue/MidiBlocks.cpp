@@ -1,7 +1,7 @@
 #include "blocks/catalogue/MidiBlocks.h"
 
+#include "engine/Model.h"
 #include "fx/BpmSync.h"
-#include "processor/TheModel.h"
 
 namespace vexa
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/dsp/BandlimitedWaveLookupTables.h"
-#include "engine/ParamSmoother.h"
+#include "dsp/ParamSmoother.h"
 
 #include <juce_core/juce_core.h>
 
