@@ -1,5 +1,6 @@
 #include "processor/ProcessorTestKit.h"
 
+#include "blocks/catalogue/MidiBlocks.h"
 #include "core/Paths.h"
 #include "core/ThePluginState.h"
 #include "core/TheSetup.h"
@@ -178,7 +179,7 @@ TEST_F (TheModelTest, BuildsItsPartsInOrderAndStartsWithoutHistory)
     }
     m.prepare (48000.0);
     auto midi = make_midi ({ juce::MidiMessage::noteOn (1, 60, 0.8f) });
-    render_blocks (midi, 4);
+    render_blocks (midi, 20);
     for (int i = 0; i < 32; ++i)
         EXPECT_TRUE (std::isfinite (m.output_left.data[i]) && std::isfinite (m.output_right.data[i]));
 
@@ -727,6 +728,107 @@ TEST_F (TheModelTest, LfoToSample)
     EXPECT_TRUE (m.modulation_registry->has_modulation (lfo.getProperty (StateIds::object_id).toString(), "osc1_pos"));
     // The empty set the oscillator plays without a sample lasts 0.2 s: 240 / 0.2 / 120 = 10.
     EXPECT_NEAR (m.get_param ("cfo3_RATE")->get_value(), 10.0f, 1e-4f);
+}
+}
+
+namespace vexa
+{
+namespace
+{
+    // Magnitude of one frequency in a signal (single-bin DFT).
+    double magnitude_at (const std::vector<float>& y, double hz, double sample_rate)
+    {
+        double re = 0.0, im = 0.0;
+        for (size_t i = 0; i < y.size(); ++i)
+        {
+            const double w = juce::MathConstants<double>::twoPi * hz * (double) i / sample_rate;
+            re += y[i] * std::cos (w);
+            im += y[i] * std::sin (w);
+        }
+        return std::sqrt (re * re + im * im) / (double) y.size();
+    }
+
+    // Places the MIDI chain's first block of the type into the strip; block and chain switched on.
+    std::shared_ptr<VoiceBlock> place_midi_block (TheModel& m, const juce::String& type_id)
+    {
+        m.midi_chain->chain_on->set_value01 (1.0f);
+        auto block = m.midi_chain->blocks_of_type (type_id)[0];
+        if (block == nullptr)
+            return nullptr;
+        m.midi_strip->add_block (*block);
+        if (block->is_on_param != nullptr)
+            block->is_on_param->set_value01 (1.0f);
+        return block;
+    }
+}
+
+// Key 57 (the set's 220 Hz) through a chord of 0, 4 and 7 semitones sounds at 220, 277.2 and
+// 329.6 Hz, and nothing sounds at the notes between.
+TEST_F (TheModelTest, AChordBlockTurnsOneKeyIntoTheChordsNotes)
+{
+    auto& m = model();
+    auto midi = start_playing_a_set();
+    auto chord = place_midi_block (m, "MidiChords");
+    ASSERT_NE (chord, nullptr);
+    chord->param (1)->set_value (4.0f);
+    chord->param (2)->set_value (7.0f);
+    render_blocks (midi, 20);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 0);
+    std::vector<float> left;
+    for (int b = 0; b < 600; ++b)
+    {
+        test::ScopedThreadAllocationCount allocations;
+        m.render (midi, 32);
+        EXPECT_EQ (allocations.allocations(), 0u);
+        left.insert (left.end(), m.output_left.data, m.output_left.data + 32);
+    }
+    const std::vector<float> tail (left.begin() + 9600, left.end());
+    const double semitone = std::pow (2.0, 1.0 / 12.0);
+    const double sounding = std::min ({ magnitude_at (tail, 220.0, 48000.0), magnitude_at (tail, 220.0 * std::pow (semitone, 4), 48000.0),
+                                        magnitude_at (tail, 220.0 * std::pow (semitone, 7), 48000.0) });
+    const double silent = std::max ({ magnitude_at (tail, 220.0 * semitone * semitone, 48000.0),
+                                      magnitude_at (tail, 220.0 * std::pow (semitone, 5), 48000.0) });
+    EXPECT_GT (sounding, 1.0e-3);
+    EXPECT_GT (sounding, 8.0 * silent);
+    EXPECT_EQ (m.synth->active_voices.load(), 3);
+}
+
+// Rate 4 at 120 BPM: one step every 24000 samples at 48 kHz; each step starts a new note, over
+// the default two octaves.
+TEST_F (TheModelTest, TheArpeggiatorPlaysItsStepsAtTheTempo)
+{
+    auto& m = model();
+    auto midi = start_playing_a_set();
+    auto arp = place_midi_block (m, "MidiArp");
+    ASSERT_NE (arp, nullptr);
+    arp->param (0)->set_value (4.0f);
+    arp->param (1)->set_value (120.0f);
+    render_blocks (midi, 20);
+
+    midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 0);
+    // A step is a key going down on some voice (the gate lifts it 0.95 steps later).
+    std::vector<int> note_start_blocks;
+    std::vector<int> notes;
+    std::vector<bool> was_down (m.synth->voices.size(), false);
+    for (int b = 0; b < 2300; ++b)
+    {
+        m.render (midi, 32);
+        for (int v = 0; v < m.synth->voices.size(); ++v)
+        {
+            const auto note = m.synth->voices[v]->getCurrentlyPlayingNote();
+            const bool down = note.isValid() && note.keyState == juce::MPENote::keyDown;
+            if (down && ! was_down[(size_t) v])
+            {
+                note_start_blocks.push_back (b);
+                notes.push_back (note.initialNote);
+            }
+            was_down[(size_t) v] = down;
+        }
+    }
+    ASSERT_EQ (note_start_blocks.size(), 4u);
+    EXPECT_EQ (notes, std::vector<int> ({ 57, 69, 57, 69 }));
+    for (size_t i = 1; i < note_start_blocks.size(); ++i)
+        EXPECT_NEAR ((note_start_blocks[i] - note_start_blocks[i - 1]) * 32.0, 24000.0, 32.0) << i;
 }
 }
 
