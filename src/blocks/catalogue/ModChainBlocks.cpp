@@ -1,6 +1,9 @@
 #include "blocks/catalogue/ModChainBlocks.h"
 
+#include "engine/Model.h"
+#include "params/IModSys.h"
 #include "params/PluginParam.h"
+#include "synth/MonoNoteStack.h"
 
 #include <cmath>
 
@@ -156,5 +159,20 @@ float ModSysVisBlock::transform_mod_value (Voice* for_voice, float value) noexce
     if (values != nullptr)
         (*values)[(size_t) mod_slot_of (for_voice)].store (value, std::memory_order_relaxed);
     return value;
+}
+
+bool ModSysVisBlock::is_slot_active (int slot) const noexcept
+{
+    if (slot == mod_block_slots - 1)
+        return true;
+    if (model == nullptr || model->mod_sys == nullptr || model->mod_sys->voices == nullptr)
+        return false;
+    const auto& voices = *model->mod_sys->voices;
+    if (! juce::isPositiveAndBelow (slot, voices.size()))
+        return false;
+    const auto* v = voices.getUnchecked (slot);
+    if (v == nullptr || ! v->is_playing())
+        return false;
+    return v->book == nullptr || ! v->book->is_mono() || v->book->is_owner (slot);
 }
 }

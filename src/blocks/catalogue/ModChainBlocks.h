@@ -154,6 +154,9 @@ public:
     }
     void set_mod_flag (bool is_bipolar) noexcept override { bipolar.store (is_bipolar, std::memory_order_relaxed); }
     float transform_mod_value (Voice* for_voice, float value) noexcept override;
+    // Whether the editor shows the slot: the global one always, a voice's while it plays, and in
+    // mono mode only the voice that owns the mono envelope.
+    bool is_slot_active (int slot) const noexcept;
 
     // The last value of each voice slot, read by the editor; empty until _init.
     std::unique_ptr<Values> values;

@@ -1,7 +1,9 @@
 #include "blocks/catalogue/AudioBlocks.h"
 #include "blocks/catalogue/CatalogueRig.h"
 #include "blocks/catalogue/ModChainBlocks.h"
+#include "params/IModSys.h"
 #include "params/PluginParam.h"
+#include "synth/MonoNoteStack.h"
 
 #include <gtest/gtest.h>
 
@@ -316,5 +318,33 @@ TEST_F (ModChainBlocksTest, SoftFallsSlowlyButRisesAtOnce)
     // Another voice's slot was not touched.
     EXPECT_EQ (soft->slots[3].state, 0.0f);
     EXPECT_FLOAT_EQ (soft->transform_mod_value (v, 1.0f), 1.0f);
+}
+}
+
+namespace vexa
+{
+TEST_F (ModChainBlocksTest, VisualiserShowsTheGlobalSlotAndPlayingVoices)
+{
+    model.mod_sys->voices = &voice_list;
+    const auto mod = build (*defs.get_exp_chain (1), nullptr);
+    auto* vis = first_of<ModSysVisBlock> (mod);
+    MonoNoteStack book (voices);
+    for (auto* v : voice_list)
+        v->book = &book;
+    voice_list[2]->state.store (Voice::playing);
+    voice_list[7]->state.store (Voice::playing);
+
+    EXPECT_TRUE (vis->is_slot_active (24));
+    EXPECT_TRUE (vis->is_slot_active (2));
+    EXPECT_FALSE (vis->is_slot_active (3));
+    EXPECT_FALSE (vis->is_slot_active (30));
+    // Mono: only the voice that owns the mono envelope.
+    book.set_mono (true);
+    book.owner_voice = 7;
+    EXPECT_FALSE (vis->is_slot_active (2));
+    EXPECT_TRUE (vis->is_slot_active (7));
+    EXPECT_TRUE (vis->is_slot_active (24));
+    for (auto* v : voice_list)
+        v->book = nullptr;
 }
 }
