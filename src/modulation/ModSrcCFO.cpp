@@ -384,7 +384,7 @@ ModSrcCFO::PhaseAndValue ModSrcCFO::get_phase_and_value (int slot)
     if (slot != LFOPhasor::global_slot && synth != nullptr && juce::isPositiveAndBelow (slot, synth->voices.size()))
         voice = synth->voices.getUnchecked (slot);
     const float phase = get_phase (voice);
-    const auto shape = mseg.get_latest();
+    const auto shape = mseg.get_current_locked();
     return { phase, shape != nullptr ? shape->lookup (phase) : 0.0f };
 }
 

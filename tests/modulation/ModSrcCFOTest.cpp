@@ -344,6 +344,16 @@ TEST_F (ModSrcCFOTest, ShapesReplacedWhileTheAudioThreadRuns)
     juce::SharedResourcePointer<ReleasePool> pool;
     pool->timerCallback();
     EXPECT_TRUE (first.expired());
+
+    // The editor's position marker reads the shape the audio side plays: a new one only once
+    // the audio side has taken it over.
+    lfo->tree.setProperty (StateIds::MSEG, MSEGData::create_ramp_shape().to_var(), nullptr);
+    lfo->phasor->states[24].phase.store (0.25);
+    EXPECT_FLOAT_EQ (lfo->get_phase_and_value (24).phase, 0.25f);
+    EXPECT_NEAR (lfo->get_phase_and_value (24).value, 0.5f, 1e-5f);
+    lfo->get_value (nullptr);
+    EXPECT_NEAR (lfo->get_phase_and_value (24).value, 0.25f, 1e-4f);
+    EXPECT_NEAR (lfo->get_phase_and_value (3).value, 0.25f, 1e-4f) << "not per voice: every slot reads the global phase";
 }
 
 // A sound with an LFO on the oscillator's gain: the level of a held note rises and falls at the
