@@ -1,0 +1,74 @@
+#include "engine/BlockPreset.h"
+
+#include "core/PluginLog.h"
+#include "core/VarConverters.h"
+
+namespace vexa
+{
+BlockPreset::BlockPreset (juce::String preset_name, juce::NamedValueSet params, juce::NamedValueSet props)
+    : name (std::move (preset_name)), named_params (std::move (params)), properties (std::move (props))
+{
+}
+
+juce::var BlockPreset::to_var() const
+{
+    return juce::Array<juce::var> { magic_id, name, named_value_set_to_var (named_params),
+                                    named_value_set_to_var (properties) };
+}
+
+BlockPreset BlockPreset::from_var (const juce::var& value)
+{
+    static const juce::String failed = "cant create BlockPreset from var - ";
+    BlockPreset result;
+
+    const auto* arr = value.getArray();
+    if (arr == nullptr)
+    {
+        log_static_error (failed + "var is not an array", concat ("block_preset", "=", value));
+        return result;
+    }
+    if (arr->size() != 4)
+    {
+        log_static_error (failed + "size is not correct", concat ("arr->size()", "=", arr->size()));
+        return result;
+    }
+    const int mid = (*arr)[0];
+    if (mid != file_magic_id)
+    {
+        log_static_error (failed + "wrong magic_id", concat ("mid", "=", mid));
+        return result;
+    }
+    const auto& preset_name_var = (*arr)[1];
+    if (! preset_name_var.isString())
+    {
+        log_static_error (failed + "expected name", concat ("preset_name_var", "=", preset_name_var));
+        return result;
+    }
+
+    bool ok = false;
+    auto params = named_value_set_from_var ((*arr)[2], ok);
+    if (! ok)
+    {
+        log_static_error (failed + "not a NamedValeuSet", concat ("named_params", "=", (*arr)[2]));
+        return result;
+    }
+    result.named_params = std::move (params);
+
+    auto props = named_value_set_from_var ((*arr)[3], ok);
+    if (! ok)
+    {
+        log_static_error (failed + "not a NamedValeuSet", concat ("properties", "=", (*arr)[3]));
+        return result;
+    }
+    result.properties = std::move (props);
+
+    // Last, so that a preset that failed anywhere stays nameless, hence invalid.
+    result.name = preset_name_var.toString();
+    return result;
+}
+
+bool BlockPreset::matches (const BlockPreset& other) const
+{
+    return properties == other.properties && named_params == other.named_params;
+}
+}
