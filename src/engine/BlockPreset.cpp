@@ -52,6 +52,12 @@ BlockPreset BlockPreset::from_var (const juce::var& value)
         log_static_error (failed + "not a NamedValeuSet", concat ("named_params", "=", (*arr)[2]));
         return result;
     }
+    // Parameter values are floats widened to double. The text form of a double may come back an
+    // ulp or so away, which would break the comparison with a block's current settings; the
+    // nearest float restores the value exactly.
+    for (int i = 0; i < params.size(); ++i)
+        if (auto* value = params.getVarPointerAt (i); value->isDouble())
+            *value = (double) (float) (double) *value;
     result.named_params = std::move (params);
 
     auto props = named_value_set_from_var ((*arr)[3], ok);

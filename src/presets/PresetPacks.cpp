@@ -44,18 +44,20 @@ PackResult create_pack (const juce::File& folder)
     if (! folder.isDirectory())
         return failure ("This is not a directory of presets.");
 
+    // A drive root has no name, so its pack would have none either; it is refused before the
+    // whole drive is searched.
+    const auto folder_name = folder.getFullPathName().fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
+    const auto rendered = get_rendered_wavs_dir();
+    const auto pack_file = rendered.getChildFile (folder_name + PACK_EXTENSION);
+    if (is_refused_name (folder_name) || pack_file.getParentDirectory() != rendered)
+        return failure ("Can't make a " + title + " of a folder without a name: " + folder.getFullPathName());
+
     log_static ("Create " + title + ": collect presets...");
     const auto presets = find_files_with_extensions (folder, true, PRESET_EXTENSIONS);
     if (presets.isEmpty())
         return failure ("The directory does not contain any preset.");
 
     log_static ("Create " + title + ": create temp dir for the " + title + "...");
-    const auto folder_name = folder.getFullPathName().fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
-    const auto rendered = get_rendered_wavs_dir();
-    const auto pack_file = rendered.getChildFile (folder_name + PACK_EXTENSION);
-    // A drive root has no name: its pack would have none either.
-    if (is_refused_name (folder_name) || pack_file.getParentDirectory() != rendered)
-        return failure ("Can't make a " + title + " of a folder without a name: " + folder.getFullPathName());
 
     // A folder of our own, so that nothing but our copies is ever deleted.
     const auto staging = rendered.getNonexistentChildFile (title.toUpperCase() + " STAGING", "", false);
