@@ -73,8 +73,31 @@ BlockPreset BlockPreset::from_var (const juce::var& value)
     return result;
 }
 
+namespace
+{
+    // A preset reaches a parameter through its normalised value, and a skewed range maps back to
+    // a value a few float steps away from the one stored; such values are the same setting.
+    bool same_param_value (const juce::var& a, const juce::var& b)
+    {
+        if (a == b)
+            return true;
+        if (! (a.isDouble() || a.isInt() || a.isInt64()) || ! (b.isDouble() || b.isInt() || b.isInt64()))
+            return false;
+        const auto x = (double) a, y = (double) b;
+        return std::abs (x - y) <= 1.0e-7 + 1.0e-5 * std::max (std::abs (x), std::abs (y));
+    }
+}
+
 bool BlockPreset::matches (const BlockPreset& other) const
 {
-    return properties == other.properties && named_params == other.named_params;
+    if (properties != other.properties || named_params.size() != other.named_params.size())
+        return false;
+    for (const auto& entry : named_params)
+    {
+        const auto* theirs = other.named_params.getVarPointer (entry.name);
+        if (theirs == nullptr || ! same_param_value (entry.value, *theirs))
+            return false;
+    }
+    return true;
 }
 }

@@ -22,7 +22,8 @@ struct BlockPreset
     static BlockPreset from_var (const juce::var& value);
 
     bool is_valid() const { return name.isNotEmpty(); }
-    // Same parameters and properties, in any order; names are not compared.
+    // Same parameters and properties, in any order; names are not compared. Parameter values
+    // count as the same within a few float steps (see the source).
     bool matches (const BlockPreset& other) const;
 
     // Empty: the preset is invalid.

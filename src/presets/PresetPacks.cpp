@@ -116,6 +116,9 @@ juce::String import_pack (const juce::File& pack_file)
                + packs.getFullPathName();
 
     juce::ZipFile zip (pack_file);
+    // A damaged archive lists no entries; installing nothing is no success.
+    if (zip.getNumEntries() == 0)
+        return "The pack '" + pack_file.getFullPathName() + "' holds no files or can't be read.";
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto* entry = zip.getEntry (i);

@@ -25,7 +25,8 @@ PackResult create_pack (const juce::File& folder);
 // Installs the pack into packs folder / its upper-case name, overwriting the files it holds and
 // keeping the others, and drops a "__MACOSX" folder. A pack with an entry that would land
 // outside that folder (a "..", an absolute path, an empty or "." part) or with a symbolic link is
-// refused before anything is written. Empty when installed, else the error text.
+// refused before anything is written, and so is an archive without entries or one that cannot
+// be read. Empty when installed, else the error text.
 juce::String import_pack (const juce::File& pack_file);
 
 // An existing file (no folder) whose extension is ".OmbrexPack", letter case included.

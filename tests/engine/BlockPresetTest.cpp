@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace vexa
 {
 namespace
@@ -105,7 +107,15 @@ TEST_F (BlockPresetTest, MatchesOnParametersAndPropertiesInAnyOrderButNotOnTheNa
     auto extra_property = base;
     extra_property.properties.set ("more", 1);
 
+    // Set through its normalised value, a parameter may come back a float step away.
+    auto float_step = base;
+    float_step.named_params.set ("Freq", (double) std::nextafter (1234.5678f, 2000.0f));
+    auto one_percent = base;
+    one_percent.named_params.set ("Freq", (double) (1234.5678f * 1.01f));
+
     EXPECT_TRUE (base.matches (reordered));
+    EXPECT_TRUE (base.matches (float_step));
+    EXPECT_FALSE (base.matches (one_percent));
     EXPECT_FALSE (base.matches (other_value));
     EXPECT_FALSE (base.matches (extra_property));
     EXPECT_FALSE (extra_property.matches (base));

@@ -1,7 +1,10 @@
 #include "presets/BlockPresets.h"
 
 #include "core/Paths.h"
+#include "core/VarConverters.h"
 #include "engine/EngineTestKit.h"
+#include "model/TheModel.h"
+#include "processor/ProcessorTestKit.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -192,5 +195,74 @@ TEST_F (BlockPresetsTest, UniqueNameIsTheBlockNameFirstThenTheFirstFreeNumber)
     BlockPresets presets ("");
     presets.user_presets.set ("RESOBLOCK", arr ({ 1 }));
     EXPECT_EQ (presets.make_unique_name (*block), "RESOBLOCK");
+}
+}
+
+namespace vexa
+{
+namespace
+{
+// The whole model with the catalogue's blocks, in the test's own folders.
+class BlockPresetsOnTheModelTest : public test::ProcessorTest
+{
+protected:
+    void SetUp() override
+    {
+        ProcessorTest::SetUp();
+        processor = std::make_unique<TheProcessor>();
+    }
+    void TearDown() override
+    {
+        processor.reset();
+        ProcessorTest::TearDown();
+    }
+    TheModel& model() { return static_cast<TheModel&> (*processor->model); }
+    // Host parameters reach the undoable tree when the value-tree state flushes them.
+    void flush() { juce::ignoreUnused (model().value_tree_state->copyState()); }
+
+    std::unique_ptr<TheProcessor> processor;
+};
+}
+
+TEST_F (BlockPresetsOnTheModelTest, APresetSavedFromOneCatalogueBlockLoadsIntoAnotherAsOneUndoStep)
+{
+    // Two instances of one effect type with several parameters.
+    std::shared_ptr<VoiceBlock> source, target;
+    for (const auto& x : model().get_fx_chain()->pool)
+        for (const auto& y : model().get_fx_chain()->pool)
+            if (source == nullptr && x != y && x->type_id == y->type_id && x->get_param_decls().size() >= 3)
+            {
+                source = x;
+                target = y;
+            }
+    ASSERT_NE (source, nullptr);
+
+    int i = 0;
+    for (const auto& decl : source->get_param_decls())
+        source->find_param (source->make_specific_param_id (decl.id))->float_value->set_value01 (0.1f + 0.07f * (float) (i++ % 12));
+    const auto made = source->get_preset_params();
+    ASSERT_EQ (made.size(), source->get_param_decls().size());
+    const auto target_before = target->get_preset_params();
+
+    BlockPresets (source->type_id).save_as_user_preset (*source, "Moved");
+    const BlockPresets reread (source->type_id);
+    ASSERT_EQ (reread.get_user_names(), juce::StringArray ("Moved"));
+    flush();
+    model().undo_manager->beginNewTransaction();
+    reread.load_user_preset (*target, "Moved");
+    flush();
+
+    EXPECT_EQ (model().undo_manager->getUndoDescription(), "Set module-props for Module " + target->block_prefix);
+    const auto loaded = target->get_preset_params();
+    for (const auto& entry : made)
+        EXPECT_NEAR ((double) loaded[entry.name], (double) entry.value, 1e-4 * std::max (1.0, std::abs ((double) entry.value)))
+            << source->type_id << " " << entry.name.toString();
+    EXPECT_EQ (reread.find_matching_user (target->make_block_preset ("current")), 0) << "the loaded preset is ticked";
+
+    model().undo_manager->undo();
+    const auto restored = target->get_preset_params();
+    for (const auto& entry : target_before)
+        EXPECT_NEAR ((double) restored[entry.name], (double) entry.value, 1e-6 * std::max (1.0, std::abs ((double) entry.value)))
+            << entry.name.toString();
 }
 }

@@ -161,6 +161,9 @@ TEST_F (PresetPacksTest, InstallsIntoTheUpperCaseFolderOverwritingOnlyWhatThePac
 
     const auto not_a_pack = make_file (folders().root().getChildFile ("Downloads/Deep Pads.ombrexpack"));
     EXPECT_EQ (import_pack (not_a_pack), "The file '" + not_a_pack.getFullPathName() + "' is not a pack file.");
+    const auto broken = make_file (folders().root().getChildFile ("Downloads/Broken.OmbrexPack"), "not a zip archive");
+    EXPECT_EQ (import_pack (broken), "The pack '" + broken.getFullPathName() + "' holds no files or can't be read.");
+    EXPECT_FALSE (packs.getChildFile ("BROKEN").exists());
 }
 
 TEST_F (PresetPacksTest, HostilePacksAreRefusedBeforeAnythingIsWritten)
