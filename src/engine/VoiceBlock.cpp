@@ -1,5 +1,6 @@
 #include "engine/VoiceBlock.h"
 
+#include "core/PluginLog.h"
 #include "core/VexaUndoManager.h"
 #include "engine/BlockRegistry.h"
 #include "engine/BlockStripState.h"
@@ -7,7 +8,6 @@
 #include "engine/Model.h"
 #include "params/ParamDecl.h"
 #include "params/PluginParam.h"
-#include "core/PluginLog.h"
 
 namespace vexa
 {
