@@ -78,6 +78,16 @@ void Grain4PsolaPlayer::start (std::shared_ptr<Grain4Src> src, float pure, float
     wtf.setCurrentAndTargetValue (wtf_value);
     mode = juce::jlimit (0, 3, new_mode);
 
+    if (src != src_)
+    {
+        // Everything the old source owns is let go of while the old source itself is still held,
+        // so none of these is the last reference.
+        for (auto& layer : tables)
+            std::fill (layer.begin(), layer.end(), nullptr);
+        psola = nullptr;
+        pv->release_source();
+    }
+
     const bool has_variants = src != nullptr && ! src->is_empty();
     if (mode == 1)
     {

@@ -169,6 +169,13 @@ void Pv4Player::set_speed (float frequency) noexcept
     speed = std::isfinite (s) && s > 0.0 ? s : 0.0;
 }
 
+void Pv4Player::release_source() noexcept
+{
+    stft->src = nullptr;
+    for (auto& r : stft->readers)
+        r.layer = nullptr;
+}
+
 void Pv4Player::start (const std::shared_ptr<Grain4Src>& src, float pure, float frequency, float position, const std::array<float, 4>& w) noexcept
 {
     stft->set_weights (w);

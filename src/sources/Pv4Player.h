@@ -105,6 +105,8 @@ public:
     void start (const std::shared_ptr<Grain4Src>& src, float pure, float frequency, float position, const std::array<float, 4>& w) noexcept;
     void render (float* out, int n, float pure, float frequency, float position, const std::array<float, 4>& w) noexcept;
     void set_speed (float frequency) noexcept;
+    // Drops the player's references into the note's source (the caller keeps the source alive).
+    void release_source() noexcept;
 
     std::shared_ptr<Pv4Stft> stft;
     double own_rate = -1.0, src_rate = -1.0, pitch = -1.0, speed = -1.0;

@@ -181,6 +181,31 @@ TEST (Grain4PsolaPlayer, ExtremeInputsGiveNoNaN)
     }
 }
 
+TEST (Grain4PsolaPlayer, ANewSourceLeavesNothingOfTheOldOneHeldByThePlayer)
+{
+    // Whoever drops the old source last (the release pool, on the message thread) then frees all
+    // of it; the player never holds a last reference into it.
+    auto old_src = test::grain_source (test::tone (0.3, 200), rate, 220.5, 200);
+    auto new_src = test::grain_source (test::tone (0.3, 100), rate, 441.0, 100);
+    Grain4PsolaPlayer p;
+    p.prepare (rate);
+    std::vector<float> out (256);
+    // 200 Hz plays the undecimated tables, which only their source holds.
+    for (int mode : { 1, 0 })
+    {
+        p.start (old_src, 0.5f, 200.0f, 0.2f, 0.0f, all_layers, mode);
+        p.render (out.data(), 256, 200.0f, all_layers);
+    }
+    p.start (new_src, 0.5f, 200.0f, 0.2f, 0.0f, all_layers, 1);
+
+    EXPECT_EQ (old_src.use_count(), 1);
+    EXPECT_EQ (old_src->psola.use_count(), 1);
+    EXPECT_EQ (old_src->pv.use_count(), 1);
+    EXPECT_EQ (old_src->pv->layers[2].use_count(), 1);
+    for (const auto& variant : old_src->variants)
+        EXPECT_EQ (variant[3]->tables[0].use_count(), 1);
+}
+
 TEST (Grain4PsolaPlayer, RenderingAllocatesNothingInGrainAndVocoderModes)
 {
     auto src = test::grain_source (test::tone (0.5, 200), rate, 220.5, 200);
