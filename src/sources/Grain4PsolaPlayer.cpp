@@ -233,8 +233,10 @@ void Grain4PsolaPlayer::render_grains (float* out, int n, float frequency) noexc
             {
                 g.pos += g.rate_rise;
                 g.phase += g.inc_rise;
+                // A successor that began past its peak would never rise and so never hand on:
+                // with a rising half of a sample or less the note would fall silent.
                 if (g.phase >= 0.0f)
-                    spawn_grain (g.phase - 1.0f, frequency, false);
+                    spawn_grain (std::min (g.phase - 1.0f, -1.0e-6f), frequency, false);
             }
             else if (i < walked)
             {

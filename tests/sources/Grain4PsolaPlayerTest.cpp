@@ -181,6 +181,47 @@ TEST (Grain4PsolaPlayer, ExtremeInputsGiveNoNaN)
     }
 }
 
+TEST (Grain4PsolaPlayer, UnevenCyclesFillTheGrainRoomWithoutGrowingItAndKeepSounding)
+{
+    // A short rising half before a 20000-sample falling half starts a grain every few samples.
+    // A rising half of a single sample makes grains that end as they pass their peak (nearly
+    // silent), but each must still hand on, or the note would stop for good.
+    for (int rise : { 4, 1 })
+    {
+        Grain4Set g;
+        g.layers.assign (4, test::tone (0.5, 200));
+        g.sample_rate = rate;
+        g.pitch = 220.5;
+        g.duration = 0.5;
+        g.cycle_marks = { 0, rise, rise + 20000 };
+        NMFSet set (true);
+        auto src = std::make_shared<Grain4Src> (g.to_var(), set);
+        ASSERT_FALSE (src->is_empty());
+
+        Grain4PsolaPlayer p;
+        p.prepare (rate);
+        std::vector<float> out (44096);
+        int most = 0;
+        {
+            test::RealtimeGuard guard;
+            p.start (src, 0.0f, 220.5f, 0.0f, 0.0f, all_layers, 0);
+            for (size_t i = 0; i < out.size(); i += 32)
+            {
+                p.render (out.data() + i, 32, 220.5f, all_layers);
+                most = std::max (most, p.get_grain_count());
+            }
+        }
+        for (float v : out)
+            ASSERT_TRUE (std::isfinite (v));
+        EXPECT_GT (p.get_grain_count(), 0) << rise;
+        if (rise == 1)
+            continue;
+        EXPECT_EQ (most, Grain4PsolaPlayer::max_grains);
+        const auto late = std::max_element (out.end() - 4410, out.end());
+        EXPECT_GT (*late, 0.01f);
+    }
+}
+
 TEST (Grain4PsolaPlayer, ANewSourceLeavesNothingOfTheOldOneHeldByThePlayer)
 {
     // Whoever drops the old source last (the release pool, on the message thread) then frees all
