@@ -50,7 +50,9 @@ TEST_F (UserStatsTest, SaveMergesIntoTheFileOrReplacesAnUnreadableOne)
         // Unreadable counts are kept aside, never lost.
         EXPECT_EQ (backup.existsAsFile(), ! c.readable && c.before.isNotEmpty()) << c.before;
         if (backup.existsAsFile())
+        {
             EXPECT_EQ (backup.loadFileAsString(), c.before);
+        }
         EXPECT_FALSE (file.loadFileAsString().replace ("\r\n", "").containsChar ('\n')) << "CR LF line ends";
         const auto [stored, ok] = UserStats::from_var (juce::JSON::parse (file.loadFileAsString()));
         ASSERT_TRUE (ok) << c.before;
