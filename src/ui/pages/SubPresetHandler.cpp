@@ -120,8 +120,9 @@ void SubPresetHandler::show_save_dialog (SubPresets& library, juce::Component* t
     const int result = -1;
 #endif
     // The host may have closed the editor, and with it this panel, while the window was open.
-    if (alive.expired() || result == -1)
+    if (alive.expired())
         return;
-    save_as (library, clean_entered_name (window.getTextEditorContents ("preset_name")));
+    deliver_preset_name (result, window.getTextEditorContents ("preset_name"),
+                         [this, &library] (const juce::String& name) { save_as (library, name); });
 }
 }

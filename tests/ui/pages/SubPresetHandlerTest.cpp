@@ -129,6 +129,18 @@ TEST_F (SubPresetHandlerTest, ChoosingAPresetSetsItsControlsAndResetsTheOthersIn
         EXPECT_FLOAT_EQ (value (id), 9.0f) << id;
 }
 
+TEST_F (SubPresetHandlerTest, MenuEntriesThatOutliveThePanelDoNothing)
+{
+    write (user_file(), R"([["ADSR", "SOFT", "slider_A", 0.01]])");
+    const auto menu = handler->make_menu (&editor);
+    handler.reset();
+
+    choose (menu, "SOFT");
+    choose (menu, "SAVE SUB-PRESET AS ...");
+    EXPECT_FLOAT_EQ (value ("slider_A"), 5.0f);
+    EXPECT_TRUE (transactions.isEmpty());
+}
+
 TEST_F (SubPresetHandlerTest, SaveStoresTheFoundControlsInTheirOwnRange)
 {
     params["slider_A"]->set_value (0.25f);
