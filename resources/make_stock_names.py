@@ -87,20 +87,27 @@ SHORT = "ox om ra zen hum arc orb sky fog ice ash hex dew elm ion kin mud oak or
 NUMBERED = [
     "Room 17", "Orbit 9", "Station 42", "Pad 2", "Lead 3", "Bass 101", "Echo 88", "Signal 7",
     "Unit 5", "Gate 12", "Track 23", "Moon 4", "Zone 51", "Vault 9", "Deck 6", "Sector 19",
-    "Level 10", "Code 404", "Mark II 2", "Layer 8", "Model 3000", "Channel 13", "Tape 1979",
+    "Level 10", "Code 404", "Take 2", "Layer 8", "Model 3000", "Channel 13", "Tape 1979",
     "Night 1000",
 ]
 
 PUNCTUATION_ONE = [
-    "Bass-Storm!", "Don't", "Half-Life", "Ice-Cold", "Star*Dust", "Up/Down", "(Glow)", "[Void]",
-    "Hush!", "Why?", "Far-Off", "Oh;", "Re:Boot", "Dr.Drone", "Sub-Zero", "Tic,Toc",
+    "Bass-Storm!", "Don't", "Half-Lit", "Ice-Cold", "Star*Dust", "Up/Down", "(Glow)", "[Void]",
+    "Hush!", "Why?", "Far-Off", "Oh;", "Re:Wind", "Dr.Drone", "Sub-Frost", "Tic,Toc",
 ]
 
 PUNCTUATION_MANY = [
-    "Rock & Roll", "Salt & Pepper", "What's Next?", "Wait, What?", "Part II: The Return",
-    "Don't Look Back", "Hello, Sky!", "Up & Away", "Mr. Moon", "One Last Try...", "Dust (Remix)",
-    "Sun & Moon", "Fire [Live]", "Slow Down; Breathe", "Stop/Go", "It's Alive!",
+    "Rock & Roll", "Salt & Smoke", "What's Next?", "Wait, What?", "Part II: The Return",
+    "Don't Wait Up", "Hello, Sky!", "Up & Away", "Mr. Moon", "One Last Try...", "Dust (Remix)",
+    "Sun & Moon", "Fire [Live]", "Slow Down; Breathe", "Stop/Go", "Still Here!",
 ]
+
+# Combinations the word lists can make that are already the names of well-known works or goods.
+AVOID = {
+    "skywalker", "moonwalker", "dreamweaver", "starcraft", "dreamcast", "starfield", "lightworks",
+    "thunderbird", "firebird", "blackbird", "stormbreaker", "blackstone", "silverstone", "icebreaker",
+    "earthworks", "sandstorm", "black keys", "deep forest", "black swan", "red dragon", "blue lagoon",
+}
 
 CONNECTORS = ["of", "in", "under", "over", "beyond", "from", "into", "across", "through", "behind"]
 
@@ -228,7 +235,7 @@ LONGEST = ("The slowest songs of the drifting cloud whales that sing to the moon
 def pick(rng, pool, count, fixed):
     chosen = list(fixed)
     seen = {c.lower() for c in chosen}
-    candidates = [p for p in pool if p.lower() not in seen]
+    candidates = [p for p in pool if p.lower() not in seen and p.lower() not in AVOID]
     rng.shuffle(candidates)
     for c in candidates:
         if len(chosen) == count:
