@@ -1,6 +1,7 @@
 #include "ui/pages/PresetNameDialog.h"
 
 #include "ui/EditorTestKit.h"
+#include "ui/pages/ModalDialogTestKit.h"
 #include "ui/framework/LookAndFeel.h"
 
 #include <map>
@@ -73,11 +74,6 @@ struct AlertStandIn : juce::Component
     std::map<int, int> keys;
 };
 
-void type (juce::TextEditor& editor, const juce::String& text)
-{
-    for (auto c : text)
-        editor.keyPressed (juce::KeyPress (0, juce::ModifierKeys(), c));
-}
 
 class PresetNameDialogTest : public test::EditorTest
 {
@@ -136,13 +132,13 @@ TEST_F (PresetNameDialogTest, TypedNamesAreRestrictedAndUpperCasedAtOnce)
     auto* editor = window.getTextEditor ("preset_name");
     ASSERT_NE (editor, nullptr);
 
-    type (*editor, "pad no.2");
+    test::type (*editor, "pad no.2");
     EXPECT_EQ (editor->getText(), "PAD NO.2");
-    type (*editor, "!?/\"");
+    test::type (*editor, "!?/\"");
     EXPECT_EQ (editor->getText(), "PAD NO.2");
-    type (*editor, " _+-x");
+    test::type (*editor, " _+-x");
     EXPECT_EQ (editor->getText(), "PAD NO.2 _+-X");
-    type (*editor, juce::String::repeatedString ("z", 40));
+    test::type (*editor, juce::String::repeatedString ("z", 40));
     EXPECT_EQ (editor->getText().length(), 36);
 
     // Return confirms, Escape cancels, as the buttons do.
@@ -165,7 +161,7 @@ TEST_F (PresetNameDialogTest, TheProposedNameIsPlacedUnfiltered)
 TEST_F (PresetNameDialogTest, DrawsInTheNamedAlertColours)
 {
     open ("DEEP PAD");
-    type (*window.getTextEditor ("preset_name"), " 2");
+    test::type (*window.getTextEditor ("preset_name"), " 2");
 
     EXPECT_EQ (window.findColour (juce::AlertWindow::backgroundColourId), NamedColour ("panel_back_clr").get());
     EXPECT_EQ (window.findColour (juce::AlertWindow::outlineColourId), NamedColour ("preset_name_alert_frame").get());
@@ -178,5 +174,57 @@ TEST_F (PresetNameDialogTest, DrawsInTheNamedAlertColours)
     EXPECT_EQ (test::argb_at (image, 0, 100), NamedColour ("preset_name_alert_frame").get().getARGB());
     // Inside the editor, right of its text: the editor background.
     EXPECT_EQ (test::argb_at (image, 380, 104), NamedColour ("shade1").get().getARGB());
+}
+}
+
+namespace vexa
+{
+namespace
+{
+// JUCE looks the window-manager atoms up once, when its X connection opens in the test main.
+const bool atoms_at_start = test::make_window_manager_atoms();
+}
+
+// The dialog itself, run modally on a real desktop: the test answers it from inside its loop.
+TEST_F (PresetNameDialogTest, TheOpenDialogHandsOnOnlyAConfirmedName)
+{
+    if (! atoms_at_start)
+        GTEST_SKIP() << "no X server";
+
+    // The dialog leaves its colours on the default look-and-feel: one of this test's own.
+    LookAndFeel default_look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&default_look);
+
+    struct Case { const char* what; const char* typed; int result; const char* expected; };
+    const Case cases[] = {
+        { "OK", "pad no.2", 1, "PAD NO2" },
+        { "CANCEL", "pad no.2", -1, nullptr },
+        { "OK with nothing typed", "", 1, nullptr },
+    };
+    for (auto& c : cases)
+    {
+        juce::StringArray calls;
+        juce::String title, shown;
+        juce::Point<int> centre;
+        test::answer_modal_alert ([&] (juce::AlertWindow& window) {
+            title = window.getName();
+            centre = window.getBounds().getCentre();
+            auto* editor = window.getTextEditor ("preset_name");
+            editor->clear();
+            test::type (*editor, c.typed);
+            shown = editor->getText();
+            window.exitModalState (c.result);
+        });
+        show_preset_name_dialog ("LFO 1", "ENTER THE NAME OF THE PRESET:", "NEW NAME", { 100, 60, 301, 200 },
+                                 [&] (const juce::String& name) { calls.add (name); });
+
+        EXPECT_EQ (title, "LFO 1") << c.what;
+        EXPECT_EQ (centre, juce::Point<int> (250, 160)) << c.what;
+        EXPECT_EQ (shown, juce::String (c.typed).toUpperCase()) << c.what;
+        EXPECT_EQ (calls, c.expected != nullptr ? juce::StringArray (c.expected) : juce::StringArray())
+            << c.what << ": " << calls.joinIntoString ("|");
+    }
+    EXPECT_EQ (default_look.findColour (juce::TextEditor::textColourId), NamedColour ("preset_name_alert_editor").get());
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 }

@@ -5,12 +5,15 @@
 #include "params/ParamDescription.h"
 #include "support/TestEnvironment.h"
 #include "ui/EditorTestKit.h"
+#include "ui/pages/ModalDialogTestKit.h"
 #include "ui/widgets/ParamBinding.h"
 
 namespace vexa
 {
 namespace
 {
+const bool atoms_at_start = test::make_window_manager_atoms();
+
 // A control of the panel bound to a parameter, as the sliders are.
 struct BoundWidget : test::TestWidget, ParamBinding
 {
@@ -173,5 +176,59 @@ TEST_F (SubPresetHandlerTest, InstanceTextReplacesTheMarkInIds)
     EXPECT_EQ (handler->find_param ("slider_A#"), params["slider_A"]);
     EXPECT_EQ (handler->find_param ("unbound"), nullptr);
     EXPECT_EQ (handler->find_param ("missing"), nullptr);
+}
+
+TEST_F (SubPresetHandlerTest, SaveDialogStoresTheCleanedNameOnlyWhenConfirmed)
+{
+    if (! atoms_at_start)
+        GTEST_SKIP() << "no X server";
+    juce::LookAndFeel_V4 default_look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&default_look);
+
+    struct Case { const char* what; const char* typed; int result; const char* stored; };
+    const Case cases[] = {
+        { "OK", "soft [b],", 1, "SOFT B" },
+        { "Escape", "hard", -1, nullptr },
+        { "only removed characters", "[.,]", 1, nullptr },
+    };
+    for (auto& c : cases)
+    {
+        user_file().deleteFile();
+        juce::String title, proposed;
+        test::answer_modal_alert ([&] (juce::AlertWindow& window) {
+            title = window.getName();
+            auto* editor = window.getTextEditor ("preset_name");
+            proposed = editor->getText();
+            editor->clear();
+            test::type (*editor, c.typed);
+            window.exitModalState (c.result);
+        });
+        handler->show_save_dialog (handler->user_lib, &editor);
+
+        EXPECT_EQ (title, "ADSR") << c.what;
+        EXPECT_EQ (proposed, "NEW PRESET") << c.what;
+        const auto saved = SubPresets (user_file()).read ("ADSR");
+        if (c.stored == nullptr)
+        {
+            EXPECT_FALSE (user_file().exists()) << c.what;
+        }
+        else
+        {
+            ASSERT_EQ (saved.size(), 1) << c.what;
+            EXPECT_EQ (saved[0].name, c.stored) << c.what;
+        }
+    }
+
+    // The host closes the editor, and with it the panel, while the dialog is open.
+    user_file().deleteFile();
+    test::answer_modal_alert ([&] (juce::AlertWindow& window) {
+        handler.reset();
+        window.exitModalState (1);
+    });
+    auto* closing = handler.get();
+    closing->show_save_dialog (closing->user_lib, &editor);
+    EXPECT_EQ (handler, nullptr);
+    EXPECT_FALSE (user_file().exists());
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 }
