@@ -81,9 +81,9 @@ TEST (MicroLooper, SlotsFromTheSeededSequence)
     EXPECT_EQ (looper.sample_rate, -1.0);
 }
 
-// Until their processing lands, the engines hand the input on as their wet signal, on the audio
-// thread without allocating.
-TEST (EffectEngines, MadeUnpreparedAndPassTheSignalOn)
+// An engine processed before its first prepare has no lines sized for a rate: it stays silent,
+// on the audio thread without allocating.
+TEST (EffectEngines, MadeUnpreparedAndStaySilent)
 {
     std::vector<std::pair<const char*, std::shared_ptr<IFx>>> engines {
         { "clouds", std::make_shared<CloudsReverb>() },
@@ -94,6 +94,7 @@ TEST (EffectEngines, MadeUnpreparedAndPassTheSignalOn)
     {
         in.left.data[i] = (float) i * 0.01f;
         in.right.data[i] = -(float) i * 0.02f;
+        out.left.data[i] = out.right.data[i] = 1.0f;
     }
     for (auto& [name, engine] : engines)
     {
@@ -105,8 +106,8 @@ TEST (EffectEngines, MadeUnpreparedAndPassTheSignalOn)
         }
         for (int i = 0; i < 32; ++i)
         {
-            EXPECT_EQ (out.left.data[i], in.left.data[i]);
-            EXPECT_EQ (out.right.data[i], in.right.data[i]);
+            EXPECT_EQ (out.left.data[i], 0.0f);
+            EXPECT_EQ (out.right.data[i], 0.0f);
         }
     }
 
