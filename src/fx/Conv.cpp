@@ -43,7 +43,7 @@ void Conv::prepare (double rate)
     if (rate == sample_rate)
         return;
     sample_rate = rate;
-    const float samples = std::abs ((float) delay_ms * (float) rate * 0.001f);
+    const auto samples = (float) std::abs (delay_ms * rate * 0.001);
     if (samples != delay_samples)
     {
         delay_samples = samples;

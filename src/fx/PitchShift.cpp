@@ -20,8 +20,8 @@ void PitchShift::_set_anti_alias() noexcept
 {
     if (sample_rate <= 0.0)
         return;
-    // Kept below the Nyquist frequency, which 20 kHz passes at rates under 40 kHz.
-    const double cutoff = std::min ({ 20000.0, 20000.0 / (double) ratio, 0.45 * sample_rate });
+    // Kept below the Nyquist frequency, which 20 kHz passes at rates under about 41 kHz.
+    const double cutoff = std::min ({ 20000.0, 20000.0 / (double) ratio, 0.49 * sample_rate });
     anti_alias.setCoefficients (juce::IIRCoefficients::makeLowPass (sample_rate, cutoff));
     anti_alias_set_ = true;
 }

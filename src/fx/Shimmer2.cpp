@@ -21,8 +21,8 @@ float shimmer_soft_clip (float x) noexcept
 
 void Shimmer2::_set_tone() noexcept
 {
-    // Kept below the Nyquist frequency, which the top cut-off passes at rates under 40 kHz.
-    const double hz = juce::jmin ((double) last_cutoff, 0.45 * sample_rate);
+    // Kept below the Nyquist frequency, which the top cut-off passes at rates under about 41 kHz.
+    const double hz = juce::jmin ((double) last_cutoff, 0.49 * sample_rate);
     tone.setCoefficients (juce::IIRCoefficients::makeLowPass (sample_rate, hz));
     tone_active_ = true;
 }

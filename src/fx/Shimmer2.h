@@ -27,6 +27,9 @@ public:
     void prepare (double rate) override;
     void reset() noexcept override;
 
+    // False until a cut-off other than the initial 20000 Hz has been used.
+    bool is_tone_active() const noexcept { return tone_active_; }
+
     float size = 0.5f;
     float cutoff = 10000.0f;    // Hz
     float shift = 0.0f;         // semitones

@@ -163,9 +163,20 @@ TEST (EffectEngines, RunWithoutAllocatingAndStayFinite)
     auto grains = std::make_shared<GrainFx> (20, 10.0f);
     grains->set_params (2.0f, 0.02f, 3.0f, 12.0f, -1.0f, 1.0f, 1.0f, 0.0f);
     MicroLooper looper (6, 1000.0f, 1000.0f);
+    auto clouds = std::make_shared<CloudsReverb>();
+    clouds->size = 1.0f;
+    clouds->lush = 1.0f;
+    clouds->space = 0.0f;
+    clouds->early = 1.0f;
+    auto shimmer = std::make_shared<Shimmer2>();
+    shimmer->size = 1.0f;
+    shimmer->shift = 12.0f;
+    shimmer->drunk = 0.99f;
+    shimmer->cutoff = 100.0f;
 
     std::vector<std::pair<const char*, std::shared_ptr<IFx>>> engines {
         { "chorus", chorus }, { "reverb", reverb }, { "phaser", phaser }, { "delay", delay }, { "taps", taps }, { "grains", grains },
+        { "clouds", clouds }, { "shimmer", shimmer },
     };
     for (auto& [name, engine] : engines)
         engine->prepare (rate);
