@@ -369,6 +369,11 @@ void BlockChain::set_mod_flag (bool bipolar) noexcept
         b->set_mod_flag (bipolar);
 }
 
+void BlockChain::remove_all_blocks()
+{
+    strip.remove_all_blocks();
+}
+
 void BlockChain::start_note (float frequency_hz) noexcept
 {
     on_smoother.snap_next = true;

@@ -17,6 +17,7 @@
 #include "ids/PresetInfoIds.h"
 #include "ids/SettingsKeys.h"
 #include "ids/StateIds.h"
+#include "modulation/ModSrcExp.h"
 #include "modulation/ModSrcProvider.h"
 #include "modulation/ModSrcRegistry.h"
 #include "modulation/ModStripState.h"
@@ -118,8 +119,8 @@ TheModel::TheModel (ModelHost& owner, const BlockChainDefs& defs) : Model (owner
     state->add_part (plugin_state.get());
     state->add_part (modulation_registry.get());
 
-    // Expression sources get their sanitizer with their source type.
     mod_strip_state->add_sanitizer (new MainAdsrSanitizer());
+    mod_strip_state->add_sanitizer (new ModSrcExpSanitizer());
 
     undo_manager->clearUndoHistory();
 
@@ -283,6 +284,9 @@ void TheModel::init_the_synth()
     for (int i = 0; i < num_voices; ++i)
         synth->add_voice (new TheVoice (*this, *synth));
 
+    synth->setup = the_setup;
+    synth->undo_manager = undo_manager;
+
     the_setup->master_tune._on_change.add_connection (this, [this] (double hz) { _on_master_tune (hz); });
     const auto tune = (float) the_setup->master_tune.value;
     if (synth->reference_pitch != tune || std::isnan (tune))
@@ -325,7 +329,10 @@ void TheModel::_create_block_chains()
     synth->set_midi_chain (midi_chain);
     synth->set_fx_chain (fx_chain);
     for (int i = 0; i < 3; ++i)
+    {
         exp_chains[i] = defs.get_exp_chain (i + 1)->create_block_chain (*exp_strips[i], nullptr, this);
+        synth->exp_chains[(size_t) i] = exp_chains[i];
+    }
     for (int i = 0; i < defs.lfo_chains.size() && i < lfo_strips.size(); ++i)
         lfo_chains.add (defs.lfo_chains[i]->create_block_chain (*lfo_strips[i], nullptr, this));
 }

@@ -44,7 +44,8 @@ PluginProcessor::PluginProcessor()
     if (simd_self_test_failed())
         log_error ("Implementation error(s) in SIMD. ");
 
-    midi_scratch.ensureSize (512);
+    // The MIDI chain's transformers swap storage with this buffer, so it has their room.
+    midi_scratch.ensureSize (12296);
     startTimer (1000);
 }
 

@@ -6,7 +6,9 @@
 #include "synth/SynthModulation.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -14,6 +16,7 @@ namespace vexa
 {
 class PluginParam;
 class Voice;
+struct TheSetup;
 
 // The engine's MPE synthesiser: JUCE's MPE synthesiser rendering its voices together with the
 // global modulation sources, keeping per-channel MIDI state for the voices (pitch bend, tracked
@@ -76,6 +79,12 @@ public:
     float reference_pitch = 440.0f;
     ExpressionTracker expression;
     bool track_expression = true;
+    // Set by the owning model before it builds the sources, which take them from here: the
+    // player's setup and the chains "exp1".."exp3" (expression sources) and the undo manager of
+    // curve edits (keytrack). Any of them may stay empty.
+    std::shared_ptr<TheSetup> setup;
+    std::array<std::shared_ptr<IModChain>, 3> exp_chains;
+    juce::UndoManager* undo_manager = nullptr;
 
 protected:
     using juce::MPESynthesiser::renderNextSubBlock;

@@ -6,6 +6,7 @@
 
 namespace vexa
 {
+class ModSrcValues;
 class PluginParam;
 class Voice;
 
@@ -49,6 +50,31 @@ public:
     virtual void advance_modulation (int num_samples) noexcept = 0;
     virtual void advance_voice_modulation (Voice* voice, int num_samples) noexcept = 0;
     virtual void update_voice_modulation (Voice* voice) noexcept = 0;
+};
+
+// A source's modulation chain as the source's value store drives it: the blocks' per-block and
+// note hooks and the pass that shapes a value. The block chain, which lives above the sources,
+// implements it. Message thread: prepare, set_mod_flag, remove_all_blocks. Audio thread: the rest.
+class IModChain
+{
+public:
+    virtual ~IModChain() = default;
+
+    virtual void prepare (double sample_rate) = 0;
+    // Whether the driving source is bipolar, for every block of the chain.
+    virtual void set_mod_flag (bool bipolar) noexcept = 0;
+    // Empties the chain's strip.
+    virtual void remove_all_blocks() = 0;
+
+    virtual void mod_pre (Voice* voice, int n) noexcept = 0;
+    virtual void mod_post (Voice* voice, int n) noexcept = 0;
+    // Through the switched-on blocks, in chain order.
+    virtual float transform_mod_value (Voice* voice, float value) noexcept = 0;
+    virtual void mod_note_start (Voice* voice) noexcept = 0;
+    virtual void mod_note_stop (Voice* voice) noexcept = 0;
+
+    // The value store of the source that drives the chain; not owning, null for other chains.
+    ModSrcValues* mod_values = nullptr;
 };
 
 // The note-release delivery of a voice's note stop; the provider is found through the voice's

@@ -1,10 +1,12 @@
 #include "processor/ProcessorTestKit.h"
 
+#include "blocks/catalogue/MidiBlocks.h"
 #include "core/Paths.h"
 #include "core/ThePluginState.h"
 #include "core/TheSetup.h"
 #include "core/TheState.h"
 #include "core/VexaUndoManager.h"
+#include "blocks/catalogue/ModChainBlocks.h"
 #include "engine/BlockChain.h"
 #include "engine/BlockStripState.h"
 #include "engine/SynthRig.h"
@@ -15,6 +17,10 @@
 #include "ids/SettingsKeys.h"
 #include "ids/StateIds.h"
 #include "model/TheModel.h"
+#include "modulation/ModSrcExp.h"
+#include "modulation/ModSrcKeytrack.h"
+#include "modulation/ModSrcProvider.h"
+#include "modulation/ModSrcValues.h"
 #include "modulation/ModStripState.h"
 #include "modulation/ModulationRegistry.h"
 #include "params/ParamRegistry.h"
@@ -24,6 +30,7 @@
 #include "sources/NMFSet.h"
 #include "support/AllocationCounter.h"
 #include "support/Measure.h"
+#include "support/RealtimeGuard.h"
 #include "support/TestEnvironment.h"
 #include "synth/Synth.h"
 #include "synth/Voice.h"
@@ -99,6 +106,30 @@ namespace
                 model().render (midi, n);
         }
 
+        // The active voice playing on the MIDI channel, or null.
+        Voice* voice_on_channel (int channel)
+        {
+            for (auto* v : model().synth->voices)
+                if (v->is_active() && v->channel == channel)
+                    return v;
+            return nullptr;
+        }
+
+        // RMS in dB of the next blocks, which must not allocate.
+        float render_rms_db (juce::MidiBuffer& midi, int blocks)
+        {
+            double sum = 0.0;
+            for (int b = 0; b < blocks; ++b)
+            {
+                test::ScopedThreadAllocationCount allocations;
+                model().render (midi, 32);
+                EXPECT_EQ (allocations.allocations(), 0u);
+                for (int i = 0; i < 32; ++i)
+                    sum += (double) model().output_left.data[i] * model().output_left.data[i];
+            }
+            return juce::Decibels::gainToDecibels ((float) std::sqrt (sum / (blocks * 32)), -200.0f);
+        }
+
         std::unique_ptr<TheProcessor> processor;
     };
 
@@ -148,7 +179,7 @@ TEST_F (TheModelTest, BuildsItsPartsInOrderAndStartsWithoutHistory)
     }
     m.prepare (48000.0);
     auto midi = make_midi ({ juce::MidiMessage::noteOn (1, 60, 0.8f) });
-    render_blocks (midi, 4);
+    render_blocks (midi, 20);
     for (int i = 0; i < 32; ++i)
         EXPECT_TRUE (std::isfinite (m.output_left.data[i]) && std::isfinite (m.output_right.data[i]));
 
@@ -547,8 +578,12 @@ TEST_F (TheModelTest, ExpressionAndMacroSourcesAreCounted)
         branch.appendChild (tree, nullptr);
         return tree;
     };
-    const int exp_at_start = m.get_exp_count();
-    ASSERT_EQ (exp_at_start, 0);
+    // The strip's own three expression trees are counted; with them gone the count starts over.
+    ASSERT_EQ (m.get_exp_count(), 3);
+    auto strip = m.mod_strip_state->get_tree();
+    for (const auto& exp : m.mod_strip_state->get_mod_srcs_of_type ("EXP"))
+        strip.removeChild (exp, nullptr);
+    ASSERT_EQ (m.get_exp_count(), 0);
 
     add (StateIds::EXP, -1);
     add (StateIds::EXP, 0);
@@ -693,5 +728,248 @@ TEST_F (TheModelTest, LfoToSample)
     EXPECT_TRUE (m.modulation_registry->has_modulation (lfo.getProperty (StateIds::object_id).toString(), "osc1_pos"));
     // The empty set the oscillator plays without a sample lasts 0.2 s: 240 / 0.2 / 120 = 10.
     EXPECT_NEAR (m.get_param ("cfo3_RATE")->get_value(), 10.0f, 1e-4f);
+}
+}
+
+namespace vexa
+{
+namespace
+{
+    // Magnitude of one frequency in a signal (single-bin DFT).
+    double magnitude_at (const std::vector<float>& y, double hz, double sample_rate)
+    {
+        double re = 0.0, im = 0.0;
+        for (size_t i = 0; i < y.size(); ++i)
+        {
+            const double w = juce::MathConstants<double>::twoPi * hz * (double) i / sample_rate;
+            re += y[i] * std::cos (w);
+            im += y[i] * std::sin (w);
+        }
+        return std::sqrt (re * re + im * im) / (double) y.size();
+    }
+
+    // Places the MIDI chain's first block of the type into the strip; block and chain switched on.
+    std::shared_ptr<VoiceBlock> place_midi_block (TheModel& m, const juce::String& type_id)
+    {
+        m.midi_chain->chain_on->set_value01 (1.0f);
+        auto block = m.midi_chain->blocks_of_type (type_id)[0];
+        if (block == nullptr)
+            return nullptr;
+        m.midi_strip->add_block (*block);
+        if (block->is_on_param != nullptr)
+            block->is_on_param->set_value01 (1.0f);
+        return block;
+    }
+}
+
+// Key 57 (the set's 220 Hz) through a chord of 0, 4 and 7 semitones sounds at 220, 277.2 and
+// 329.6 Hz, and nothing sounds at the notes between.
+TEST_F (TheModelTest, AChordBlockTurnsOneKeyIntoTheChordsNotes)
+{
+    auto& m = model();
+    auto midi = start_playing_a_set();
+    auto chord = place_midi_block (m, "MidiChords");
+    ASSERT_NE (chord, nullptr);
+    chord->param (1)->set_value (4.0f);
+    chord->param (2)->set_value (7.0f);
+    render_blocks (midi, 20);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 0);
+    std::vector<float> left;
+    for (int b = 0; b < 600; ++b)
+    {
+        test::ScopedThreadAllocationCount allocations;
+        m.render (midi, 32);
+        EXPECT_EQ (allocations.allocations(), 0u);
+        left.insert (left.end(), m.output_left.data, m.output_left.data + 32);
+    }
+    const std::vector<float> tail (left.begin() + 9600, left.end());
+    const double semitone = std::pow (2.0, 1.0 / 12.0);
+    const double sounding = std::min ({ magnitude_at (tail, 220.0, 48000.0), magnitude_at (tail, 220.0 * std::pow (semitone, 4), 48000.0),
+                                        magnitude_at (tail, 220.0 * std::pow (semitone, 7), 48000.0) });
+    const double silent = std::max ({ magnitude_at (tail, 220.0 * semitone * semitone, 48000.0),
+                                      magnitude_at (tail, 220.0 * std::pow (semitone, 5), 48000.0) });
+    EXPECT_GT (sounding, 1.0e-3);
+    EXPECT_GT (sounding, 8.0 * silent);
+    EXPECT_EQ (m.synth->active_voices.load(), 3);
+}
+
+// Rate 4 at 120 BPM: one step every 24000 samples at 48 kHz; each step starts a new note, over
+// the default two octaves.
+TEST_F (TheModelTest, TheArpeggiatorPlaysItsStepsAtTheTempo)
+{
+    auto& m = model();
+    auto midi = start_playing_a_set();
+    auto arp = place_midi_block (m, "MidiArp");
+    ASSERT_NE (arp, nullptr);
+    arp->param (0)->set_value (4.0f);
+    arp->param (1)->set_value (120.0f);
+    render_blocks (midi, 20);
+
+    midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 0);
+    // A step is a key going down on some voice (the gate lifts it 0.95 steps later).
+    std::vector<int> note_start_blocks;
+    std::vector<int> notes;
+    std::vector<bool> was_down (m.synth->voices.size(), false);
+    for (int b = 0; b < 2300; ++b)
+    {
+        m.render (midi, 32);
+        for (int v = 0; v < m.synth->voices.size(); ++v)
+        {
+            const auto note = m.synth->voices[v]->getCurrentlyPlayingNote();
+            const bool down = note.isValid() && note.keyState == juce::MPENote::keyDown;
+            if (down && ! was_down[(size_t) v])
+            {
+                note_start_blocks.push_back (b);
+                notes.push_back (note.initialNote);
+            }
+            was_down[(size_t) v] = down;
+        }
+    }
+    ASSERT_EQ (note_start_blocks.size(), 4u);
+    EXPECT_EQ (notes, std::vector<int> ({ 57, 69, 57, 69 }));
+    for (size_t i = 1; i < note_start_blocks.size(); ++i)
+        EXPECT_NEAR ((note_start_blocks[i] - note_start_blocks[i - 1]) * 32.0, 24000.0, 32.0) << i;
+}
+}
+
+namespace vexa
+{
+TEST_F (TheModelTest, ExpressionSourcesLiveInEveryStripAndDriveTheirChains)
+{
+    auto& m = model();
+    auto check = [&] (const char* when)
+    {
+        for (int n = 1; n <= 3; ++n)
+        {
+            const auto src = std::dynamic_pointer_cast<ModSrcExp> (m.mod_src_provider->get_mod_src ("EXP_" + juce::String (n)));
+            ASSERT_NE (src, nullptr) << when << " " << n;
+            EXPECT_EQ (src->number, n) << when;
+            EXPECT_EQ (src->values.get_chain(), m.exp_chains[n - 1]) << when;
+            EXPECT_EQ (m.exp_chains[n - 1]->mod_values, &src->values) << when;
+        }
+        EXPECT_EQ (m.mod_strip_state->get_mod_srcs_of_type ("EXP").size(), 3) << when;
+    };
+    check ("at start");
+
+    // A stored sound without expression trees gets them back when it is loaded.
+    auto strip = m.mod_strip_state->get_tree();
+    for (const auto& exp : m.mod_strip_state->get_mod_srcs_of_type ("EXP"))
+        strip.removeChild (exp, nullptr);
+    ASSERT_EQ (m.mod_src_provider->get_mod_src ("EXP_1"), nullptr);
+    juce::MemoryBlock chunk;
+    m.get_state_information (chunk);
+    m.set_state_information (chunk.getData(), (int) chunk.getSize());
+    check ("after loading a sound without them");
+
+    // A kind change in the setup reaches the source and its chain's blocks at once.
+    m.the_setup->e2_mode.set (ModSrcMidiBase::glide);
+    bool any_block = false;
+    for (const auto& block : m.exp_chains[1]->pool)
+    {
+        if (auto* amount = dynamic_cast<ModSysAmtBlock*> (block.get()))
+        {
+            EXPECT_TRUE (amount->bipolar);
+            any_block = true;
+        }
+    }
+    EXPECT_TRUE (any_block);
+    EXPECT_TRUE (m.mod_src_provider->get_mod_src ("EXP_2")->is_bipolar());
+
+    // A placed block of the chain runs with the source's sub-block passes, on the audio path.
+    const auto placed = m.exp_chains[0]->blocks_of_type ("ModSysAmt");
+    ASSERT_FALSE (placed.isEmpty());
+    m.exp_strips[0]->add_block (*placed[0]);
+    ASSERT_EQ (m.exp_chains[0]->get_latest_sequence()->blocks.size(), 1);
+    m.prepare (48000.0);
+    const auto src = m.mod_src_provider->get_mod_src ("EXP_1");
+    auto* v = m.synth->voices[0];
+    test::RealtimeGuard guard;
+    for (int block = 0; block < 4; ++block)
+    {
+        src->global_pre_render (32);
+        src->voice_pre_render (v, 32);
+        EXPECT_TRUE (std::isfinite (src->get_value (v) + src->get_global_value()));
+        src->voice_post_render (v, 32);
+        src->global_post_render (32);
+    }
+}
+
+TEST_F (TheModelTest, PressureOnTheOscillatorGainMovesAHeldNoteAndOnlyItsOwnVoice)
+{
+    auto& m = model();
+    auto midi = start_playing_a_set();
+    set01 ("osc1_gain", 0.35f);
+    m.modulation_registry->add_modulation ("EXP_3", "osc1_gain", 0.3f, false);
+
+    midi.addEvent (juce::MidiMessage::noteOn (2, 57, 0.8f), 0);
+    render_blocks (midi, 50);
+    const float soft_db = render_rms_db (midi, 50);
+
+    midi.addEvent (juce::MidiMessage::channelPressureChange (2, 127), 0);
+    render_blocks (midi, 50);
+    const float pressed_db = render_rms_db (midi, 50);
+    EXPECT_GT (soft_db, -90.0f) << "the note sounds before any pressure";
+    EXPECT_GT (pressed_db - soft_db, 6.0f);
+
+    // A second note on its own channel has no pressure of its own.
+    midi.addEvent (juce::MidiMessage::noteOn (3, 57, 0.8f), 0);
+    render_blocks (midi, 4);
+    auto* pressed = voice_on_channel (2);
+    auto* other = voice_on_channel (3);
+    ASSERT_NE (pressed, nullptr);
+    ASSERT_NE (other, nullptr);
+    const auto& offsets = m.get_param ("osc1_gain")->modulation;
+    EXPECT_NEAR (offsets.get_voice_offset (pressed->id), 0.3f, 1e-5f);
+    EXPECT_NEAR (offsets.get_voice_offset (other->id), 0.0f, 1e-6f);
+}
+
+TEST_F (TheModelTest, KeytrackOverTwoNotesFollowsTheRatioOfTheirKeys)
+{
+    auto& m = model();
+    auto midi = start_playing_a_set();
+    const auto tree = m.mod_strip_state->add_mod_src ("KEYTRACK");
+    const auto uuid = get_object_id (tree);
+    ASSERT_NE (std::dynamic_pointer_cast<ModSrcKeytrack> (m.mod_src_provider->get_mod_src (uuid)), nullptr);
+    m.modulation_registry->add_modulation (uuid, "osc1_gain", 0.4f, false);
+
+    midi.addEvent (juce::MidiMessage::noteOn (2, 48, 0.8f), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (3, 96, 0.8f), 1);
+    render_blocks (midi, 4);
+    auto* low = voice_on_channel (2);
+    auto* high = voice_on_channel (3);
+    ASSERT_NE (low, nullptr);
+    ASSERT_NE (high, nullptr);
+    const auto& offsets = m.get_param ("osc1_gain")->modulation;
+    EXPECT_NEAR (offsets.get_voice_offset (low->id), 0.4f * 48.0f / 127.0f, 1e-5f);
+    EXPECT_NEAR (offsets.get_voice_offset (high->id) / offsets.get_voice_offset (low->id), 2.0f, 1e-4f);
+
+    // The source comes back from a stored state as a live keytrack source.
+    juce::MemoryBlock chunk;
+    m.get_state_information (chunk);
+    m.set_state_information (chunk.getData(), (int) chunk.getSize());
+    EXPECT_NE (std::dynamic_pointer_cast<ModSrcKeytrack> (m.mod_src_provider->get_mod_src (uuid)), nullptr);
+}
+}
+
+namespace vexa
+{
+TEST_F (TheModelTest, AValueStoreHandsItsChainTheBipolarFlagAndTheRateOnceKnown)
+{
+    auto& m = model();
+    auto chain = processor->chain_defs.get_exp_chain (1)->create_block_chain (*m.exp_strips[0], nullptr, &m);
+    ASSERT_EQ (chain->sample_rate, -1.0);
+    {
+        ModSrcValues store (m.synth.get(), nullptr);
+        store.set_bipolar (true);
+        store.set_chain (chain);
+        EXPECT_EQ (chain->mod_values, &store);
+        EXPECT_EQ (chain->sample_rate, -1.0) << "no rate yet, no preparation";
+        ASSERT_FALSE (chain->blocks_of_type ("ModSysAmt").isEmpty());
+        for (const auto& block : chain->blocks_of_type ("ModSysAmt"))
+            EXPECT_TRUE (static_cast<ModSysAmtBlock*> (block.get())->bipolar);
+        store.set_sample_rate (44100.0);
+        EXPECT_EQ (chain->sample_rate, 44100.0);
+    }
+    EXPECT_EQ (chain->mod_values, nullptr) << "a gone store leaves no pointer behind";
 }
 }

@@ -96,6 +96,25 @@ inline ModSrcType::Creator test_creator()
     };
 }
 
+// A note as JUCE's MPE instrument makes it; velocities are 14-bit.
+inline juce::MPENote make_note (int channel, int key, int on_velocity = 8192, int off_velocity = 0)
+{
+    juce::MPENote note (channel, key, juce::MPEValue::from14BitInt (on_velocity), juce::MPEValue::centreValue(),
+                        juce::MPEValue::centreValue(), juce::MPEValue::centreValue());
+    note.noteOffVelocity = juce::MPEValue::from14BitInt (off_velocity);
+    return note;
+}
+
+// Hands the voice a note the way the synthesiser does (JUCE keeps the field protected).
+inline void give_note (Voice& voice, const juce::MPENote& note)
+{
+    struct Access : juce::MPESynthesiserVoice
+    {
+        static juce::MPENote juce::MPESynthesiserVoice::* field() { return &Access::currentlyPlayingNote; }
+    };
+    voice.*Access::field() = note;
+}
+
 struct TestVoice : Voice
 {
     TestVoice (int index, Synth* owner)
