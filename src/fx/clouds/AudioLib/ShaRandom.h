@@ -17,8 +17,8 @@ struct ShaRandom
 };
 
 // The modulation start phases of the clouds blocks: uniform integers 0..32767 by the portable rule
-// the C standard gives for rand, from seed 1, one sequence for the whole process, so the phases do
-// not hang on the platform's rand. Threads: next() from any non-audio thread (locked).
+// the C standard gives for rand, so the phases do not hang on the platform's rand.
+// Threads: one generator belongs to one thread; random15 below is the locked process-wide one.
 struct Random15
 {
     explicit Random15 (std::uint32_t seed) noexcept : state (seed) {}
@@ -32,6 +32,7 @@ struct Random15
     std::uint32_t state;
 };
 
-// The next value of the process-wide sequence.
+// The next value of the process-wide sequence, which starts from seed 1. Threads: any thread but
+// the audio thread (it locks); the blocks draw while they are built.
 int random15();
 }
