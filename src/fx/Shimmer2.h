@@ -2,8 +2,8 @@
 
 #include "dsp/DcBlocker.h"
 #include "dsp/FloatBuffer.h"
+#include "dsp/Diffuser.h"
 #include "fx/Conv.h"
-#include "fx/Diffuser.h"
 #include "fx/FeedbackRing.h"
 #include "fx/IFx.h"
 #include "fx/PitchShift.h"

@@ -669,3 +669,165 @@ void GainBlock::process (StereoBuffer& buffer, int n) noexcept
     }
 }
 }
+
+namespace vexa
+{
+// ---- diffusor ----
+
+namespace
+{
+namespace diffusor
+{
+    enum { wet, sugar };
+    // The fade-in lasts four diffusion times.
+    constexpr float fade_lengths = 4.0f;
+}
+}
+
+void DiffusorBlock::prepare (double rate)
+{
+    if (dry == nullptr)
+        dry = std::make_shared<StereoBuffer> (32);
+    diffuser->prepare (rate);
+    fade_in.ramp_seconds = diffusor::fade_lengths * diffusion_ms / 1000.0f;
+    fade_in.set_sample_rate (rate);
+    fade_in.jump_to (fade_in.get_target());
+    warm_up_samples = (std::int32_t) ((double) diffusion_ms * rate / 1000.0);
+}
+
+void DiffusorBlock::_reset_now() noexcept
+{
+    reset_pending.store (false);
+    snap_all_smoothers();
+    if (diffuser != nullptr)
+        diffuser->reset();
+    fade_in.jump_to (0.0f);
+    fade_in.snap_next = false;
+    fade_in.set_target (1.0f);
+    warm_up_countdown = warm_up_samples;
+}
+
+void DiffusorBlock::process (StereoBuffer& buffer, int n) noexcept
+{
+    if (dry == nullptr || diffuser == nullptr)
+        return;
+    if (reset_pending.load())
+        _reset_now();
+
+    update_all_param_smoothers();
+    const float sugar = next_smoothed_value (diffusor::sugar);
+    skip_smoother (diffusor::sugar, n - 1);
+
+    dry->left.copy_from (buffer.left, n);
+    dry->right.copy_from (buffer.right, n);
+    float* left = buffer.left.data;
+    float* right = buffer.right.data;
+    diffuser->set_params (0.25f, sugar, -0.25f);
+    diffuser->process (left, right, n);
+
+    const float* dry_left = dry->left.data;
+    const float* dry_right = dry->right.data;
+    if (warm_up_countdown > 0)
+    {
+        // The diffuser fills first; the fade waits for it.
+        warm_up_countdown -= n;
+        std::copy (dry_left, dry_left + n, left);
+        std::copy (dry_right, dry_right + n, right);
+        return;
+    }
+
+    if (fade_in.is_moving() || is_smoother_moving (diffusor::wet))
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float m = fade_in.next() * next_smoothed_value (diffusor::wet);
+            left[i] = (1.0f - m) * dry_left[i] + m * diffused_level * left[i];
+            right[i] = (1.0f - m) * dry_right[i] + m * diffused_level * right[i];
+        }
+        return;
+    }
+
+    const float m = fade_in.get_current() * get_smoothed_value (diffusor::wet);
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = (1.0f - m) * dry_left[i] + m * diffused_level * left[i];
+        right[i] = (1.0f - m) * dry_right[i] + m * diffused_level * right[i];
+    }
+}
+
+// ---- Juno-60 chorus ----
+
+void Juno60ChorusBlock::_reset_now() noexcept
+{
+    reset_pending.store (false);
+    chorus.reset();
+}
+
+void Juno60ChorusBlock::process (StereoBuffer& buffer, int n) noexcept
+{
+    if (reset_pending.load())
+        _reset_now();
+    chorus.set_mode (get_choice (0));
+    chorus.set_mix (get_param_value (0));
+    chorus.process (buffer.left.data, buffer.right.data, n);
+}
+
+// ---- multiband compressor ----
+
+namespace
+{
+namespace compressor_params
+{
+    enum { low, mid, high, wet };
+    enum { use_low, use_high };
+}
+}
+
+void MultiBandCompressorBlock::prepare (double rate)
+{
+    compressor.prepare (rate);
+    for (int band : { compressor_params::low, compressor_params::mid, compressor_params::high })
+        if (band < num_params)
+            set_smoother_time (band, band_smoothing_seconds);
+}
+
+void MultiBandCompressorBlock::_reset_now() noexcept
+{
+    reset_pending.store (false);
+    compressor.reset();
+    snap_all_smoothers();
+}
+
+void MultiBandCompressorBlock::process (StereoBuffer& buffer, int n) noexcept
+{
+    if (reset_pending.load())
+        _reset_now();
+
+    dry.left.copy_from (buffer.left, n);
+    dry.right.copy_from (buffer.right, n);
+
+    using namespace compressor_params;
+    for (int band : { low, mid, high })
+        update_param_smoother (band);
+    compressor.low_amount = next_smoothed_value (low);
+    compressor.mid_amount = next_smoothed_value (mid);
+    compressor.high_amount = next_smoothed_value (high);
+    compressor.use_low = get_choice (use_low) == 1;
+    compressor.use_high = get_choice (use_high) == 1;
+
+    float* left = buffer.left.data;
+    float* right = buffer.right.data;
+    compressor.process (left, right, n);
+
+    update_param_smoother (wet);
+    for (int i = 0; i < n; ++i)
+    {
+        const float w = next_smoothed_value (wet);
+        left[i] = w * left[i] + (1.0f - w) * dry.left.data[i];
+        right[i] = w * right[i] + (1.0f - w) * dry.right.data[i];
+    }
+
+    for (int band : { low, mid, high })
+        skip_smoother (band, n);
+}
+}

@@ -15,19 +15,21 @@
 #include "core/SpinLockedSharedPtr.h"
 #include "dsp/FloatBuffer.h"
 #include "dsp/ParamSmoother.h"
-#include "fx/Diffuser.h"
+#include "dsp/Diffuser.h"
 #include "fx/Juno60Chorus.h"
 #include "fx/MultibandCompressor.h"
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
 #include <memory>
 
 namespace vexa
 {
 // The blocks of the oscillator and filter chains (some also offered in the effects chain):
-// declarations and the state they are built in. The filter, EQ, shaper and gain blocks process
-// their buffer (AudioBlocks.cpp); the others leave it unchanged for now.
+// declarations and the state they are built in. They process their buffer (AudioBlocks.cpp, and
+// ModulatorBlocks.cpp and WaveGenBlock.cpp for the oscillator chain's generator and modulators),
+// but for the transpose block, which only sets the pitch, and the resonator, not built yet.
 // Threads: construction, _init and prepare on the message thread; the rest on the audio pass of
 // the owning chain.
 
@@ -228,11 +230,21 @@ public:
     ParamSmoother mix;
 };
 
+// The three blocks below run their effect directly, without a holder, in the effects chain and in
+// a voice's chains alike (parameters per voice there, globally in the effects chain). A reset only
+// asks: the next process carries it out first, since the panic asks from the message thread while
+// the audio thread may be running the block; a note start resets at once.
+
+// A stereo diffuser mixed in by "Wet": dry for its first 50 ms after a reset while the diffuser
+// fills, then faded in over 0.2 s.
 class DiffusorBlock : public CatalogueBlock<BlockType::Diffusor>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~DiffusorBlock() override { unlink_all(); }
+
+    // The diffused signal's level against the dry one.
+    static constexpr float diffused_level = 0.7f;
 
     // Two stages of at most the diffusion time; the seed fixes how the block diffuses.
     void _init() override
@@ -240,6 +252,10 @@ public:
         diffusion_ms = 50.0f;
         diffuser = std::make_shared<StereoDiffuser> (2, diffusion_ms, 27893172);
     }
+    void prepare (double rate) override;
+    void reset() noexcept override { reset_pending.store (true); }
+    void start_note (float) noexcept override { _reset_now(); }
+    void process (StereoBuffer& buffer, int n) noexcept override;
 
     std::shared_ptr<StereoDiffuser> diffuser;
     // Made by the first prepare.
@@ -249,14 +265,29 @@ public:
     std::int32_t warm_up_samples = -1;
     // Set by reset from the sample count.
     std::int32_t warm_up_countdown = 0;
+    std::atomic<bool> reset_pending { false };
+
+private:
+    void _reset_now() noexcept;
 };
 
+// The Juno-60 chorus, its wet amount from "Wet" and its mode from "Mode".
 class Juno60ChorusBlock : public CatalogueBlock<BlockType::Juno60Chorus>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~Juno60ChorusBlock() override { unlink_all(); }
+
+    void prepare (double rate) override { chorus.prepare (rate); }
+    void reset() noexcept override { reset_pending.store (true); }
+    void start_note (float) noexcept override { _reset_now(); }
+    void process (StereoBuffer& buffer, int n) noexcept override;
+
     Juno60Chorus chorus;
+    std::atomic<bool> reset_pending { false };
+
+private:
+    void _reset_now() noexcept;
 };
 
 class GainBlock : public CatalogueBlock<BlockType::Gain>
@@ -321,13 +352,27 @@ public:
 
 // From here on each destructor first cuts the block's signal links, so that no signal reaches it
 // while its members go.
+
+// The multiband compressor on the band dials, mixed with the dry signal by "Wet".
 class MultiBandCompressorBlock : public CatalogueBlock<BlockType::MultiBandCompressor>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~MultiBandCompressorBlock() override { unlink_all(); }
+
+    static constexpr float band_smoothing_seconds = 0.05f;
+
+    void prepare (double rate) override;
+    void reset() noexcept override { reset_pending.store (true); }
+    void start_note (float) noexcept override { _reset_now(); }
+    void process (StereoBuffer& buffer, int n) noexcept override;
+
     MultibandCompressor compressor;
     StereoBuffer dry { 32 };
+    std::atomic<bool> reset_pending { false };
+
+private:
+    void _reset_now() noexcept;
 };
 
 // Its parameters set the voice's pitch (read by the oscillator module); it has no state and leaves

@@ -533,3 +533,109 @@ TEST_F (AudioBlocksTest, EveryFilterAndShaperBlockIsRealtimeSafe)
     EXPECT_GE (seen, 9);
 }
 }
+
+namespace vexa
+{
+//==================================================================================================
+// After a reset the diffusor is dry while its stages fill (50 ms), then fades in over 0.2 s; with
+// Wet 0 it gives back its input exactly once the fade is over.
+TEST_F (AudioBlocksTest, DiffusorIsDryWhileFillingThenFadesIn)
+{
+    auto& block = *first_of<DiffusorBlock> (fx);
+    set (block, 0, 1.0f);
+    block.reset();
+
+    const int warm_up = (int) (0.05 * rate);
+    StereoBuffer b (32), in (32);
+    int first_wet_sample = -1;
+    float change_at_fade_start = 0.0f, change_at_fade_end = 0.0f;
+    for (int start = 0; start < (int) (0.5 * rate); start += 32)
+    {
+        fill (b, start);
+        fill (in, start);
+        block.process (b, 32);
+        for (int i = 0; i < 32; ++i)
+        {
+            const float change = std::abs (b.left.data[i] - in.left.data[i]);
+            if (first_wet_sample < 0 && change != 0.0f)
+                first_wet_sample = start + i;
+            if (start + i < warm_up + 2000)
+                change_at_fade_start = std::max (change_at_fade_start, change);
+            else if (start + i > warm_up + (int) (0.2 * rate))
+                change_at_fade_end = std::max (change_at_fade_end, change);
+        }
+    }
+    // Dry up to the first sub-block after the 50 ms (the count-down goes by whole sub-blocks).
+    EXPECT_GE (first_wet_sample, warm_up);
+    EXPECT_LT (first_wet_sample, warm_up + 64);
+    EXPECT_GT (change_at_fade_end, 4.0f * change_at_fade_start);
+
+    set (block, 0, 0.0f);
+    for (int start = 0; start < (int) (0.1 * rate); start += 32)
+    {
+        fill (b, start);
+        block.process (b, 32);
+    }
+    fill (b, 0);
+    fill (in, 0);
+    block.process (b, 32);
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ (b.left.data[i], in.left.data[i]) << i;
+}
+
+// Wet 0 gives the input exactly; the mid dial fully down-compresses a loud sine once Wet is up.
+TEST_F (AudioBlocksTest, MultibandCompressorWetMixesTheCompressedSignal)
+{
+    auto& block = *first_of<MultiBandCompressorBlock> (fx);
+    set (block, 1, 1.0f);
+    set (block, 3, 0.0f);
+    block.reset();
+    StereoBuffer b (32), in (32);
+    for (int start = 0; start < (int) (0.2 * rate); start += 32)
+    {
+        fill (b, start);
+        fill (in, start);
+        block.process (b, 32);
+        for (int i = 0; i < 32; ++i)
+            ASSERT_EQ (b.right.data[i], in.right.data[i]) << start + i;
+    }
+
+    set (block, 3, 1.0f);
+    float change = 0.0f;
+    for (int start = 0; start < (int) (0.5 * rate); start += 32)
+    {
+        fill (b, start);
+        fill (in, start);
+        block.process (b, 32);
+        for (int i = 0; i < 32; ++i)
+            change = std::max (change, std::abs (b.left.data[i] - in.left.data[i]));
+    }
+    EXPECT_GT (change, 0.05f);
+    EXPECT_EQ (block.compressor.mid_amount, 1.0f);
+}
+
+// Mode and Wet reach the chorus; a note start clears its lines at once, so a voice's chorus starts
+// every note from silence.
+TEST_F (AudioBlocksTest, Juno60ChorusTakesModeAndWetAndNoteStartClearsIt)
+{
+    auto& block = *first_of<Juno60ChorusBlock> (fil);
+    set_choice (block, 0, 2);
+    set (block, 0, 1.0f);
+    StereoBuffer b (32);
+    for (int start = 0; start < 3200; start += 32)
+    {
+        fill (b, start);
+        block.process (b, 32);
+    }
+    EXPECT_EQ (block.chorus.mode, 2);
+    EXPECT_EQ (block.chorus.mix.get_current(), 1.0f);
+
+    block.start_note (220.0f);
+    for (auto* s : { &b.left, &b.right })
+        for (int i = 0; i < 32; ++i)
+            s->data[i] = 0.0f;
+    block.process (b, 32);
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ (b.left.data[i], 0.0f) << i;
+}
+}
