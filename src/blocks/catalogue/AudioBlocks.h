@@ -20,6 +20,7 @@
 #include "fx/MultibandCompressor.h"
 
 #include <juce_dsp/juce_dsp.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <memory>
@@ -165,6 +166,15 @@ public:
     // Message thread: trains both banks from the file in one undo step.
     void set_fingerprint_from_file (const juce::String& path);
     void set_default_fingerprint();
+    // Message thread: trains from the file before (previous) or after the one the left bank was
+    // trained from, in the shared "SAMPLES" folder, wrapping at both ends; nothing when the
+    // bank's file is not there.
+    void step_fingerprint (bool previous);
+    // "DEFAULT", "CHOOSE WAV ...", then one item per audio file of the "SAMPLES" folder.
+    juce::PopupMenu get_popup_menu_for_srcs();
+    // Message thread: lets the user pick an audio file and trains from it.
+    void choose_training_file();
+    static juce::File samples_folder();
     // 260 x (note / 260)^Track, moved by Pitch in whole semitones.
     float fundamental_for (float note_hz) const noexcept;
 
@@ -178,6 +188,7 @@ public:
 
 private:
     void _on_coeffs_changed (juce::String name);
+    std::unique_ptr<juce::FileChooser> _chooser;
 };
 
 class AsymDriveBlock : public CatalogueBlock<BlockType::AsymDrive>

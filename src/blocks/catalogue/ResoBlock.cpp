@@ -1,5 +1,7 @@
 #include "blocks/catalogue/AudioBlocks.h"
 
+#include "core/FileHelpers.h"
+#include "core/Paths.h"
 #include "core/VexaUndoManager.h"
 #include "dsp/ModalTrainer.h"
 
@@ -117,5 +119,64 @@ void ResoBlock::set_default_fingerprint()
     set_property ("coeffs_R", juce::var());
     if (undo_manager != nullptr)
         undo_manager->end_transaction();
+}
+
+juce::File ResoBlock::samples_folder()
+{
+    return get_common_product_dir().getChildFile ("SAMPLES");
+}
+
+void ResoBlock::step_fingerprint (bool previous)
+{
+    const auto bank = bank_left.get_latest();
+    if (bank == nullptr)
+        return;
+    // The bank's name comes from stored data: it becomes a path only as a child of the folder.
+    const auto current = safe_child_file (samples_folder(), bank->name, ".wav");
+    if (current == juce::File() || ! current.existsAsFile())
+        return;
+    const auto path = previous ? previous_file_in_folder (current.getFullPathName(), ".wav")
+                               : next_file_in_folder (current.getFullPathName(), ".wav");
+    const juce::File target (path);
+    if (target.existsAsFile())
+        set_fingerprint_from_file (target.getFullPathName());
+}
+
+juce::PopupMenu ResoBlock::get_popup_menu_for_srcs()
+{
+    juce::PopupMenu menu;
+    menu.addItem ("DEFAULT", [this] { set_default_fingerprint(); });
+    menu.addSeparator();
+    menu.addItem ("CHOOSE WAV ...", [this] { choose_training_file(); });
+    juce::StringArray patterns;
+    for (const auto& ext : audio_file_extensions())
+        patterns.add ("*" + ext);
+    const auto files = find_files_with_extensions (samples_folder(), false, patterns);
+    if (! files.isEmpty())
+    {
+        menu.addSeparator();
+        for (const auto& file : files)
+        {
+            const auto path = file.getFullPathName();
+            menu.addItem (file.getFileNameWithoutExtension().toUpperCase(), [this, path] { set_fingerprint_from_file (path); });
+        }
+    }
+    return menu;
+}
+
+void ResoBlock::choose_training_file()
+{
+    juce::StringArray patterns;
+    for (const auto& ext : audio_file_extensions())
+        patterns.add ("*" + ext);
+    _chooser = std::make_unique<juce::FileChooser> ("Open Audio File for training",
+                                                    juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                                    patterns.isEmpty() ? juce::String ("*") : patterns.joinIntoString (";"));
+    _chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                           [this] (const juce::FileChooser& chooser) {
+                               const auto file = chooser.getResult();
+                               if (file.existsAsFile())
+                                   set_fingerprint_from_file (file.getFullPathName());
+                           });
 }
 }

@@ -718,22 +718,34 @@ TEST_F (AudioBlocksTest, ResoRingsAtTheNoteAndAmtMixesItWithTheInput)
     }
 }
 
-// A trained fingerprint is one undo step; undoing it brings back the default banks.
-TEST_F (AudioBlocksTest, ResoTrainingIsOneUndoStepAndReloadsTheBanks)
+// A resonator of voice 1's filter chain bound to a strip of the state, so its properties are
+// stored with undo and their changes reach it; sounds are written to a folder of their own.
+class ResoBindingTest : public AudioBlocksTest
 {
-    auto chain = build (*defs.fil_chain, voice_list[1]);
-    auto* block = first_of<ResoBlock> (chain);
-    ASSERT_NE (model.undo_manager, nullptr);
-    BlockStripState strip (juce::Identifier ("fil"), std::make_shared<LockWithCounter>(), model.undo_manager, &model);
-    for (const auto* side : { "_coeffs_L", "_coeffs_R" })
-        strip.strip_tree.setProperty (block->block_prefix + side, juce::var(), nullptr);
-    model.state->add_part (&strip);
-    block->set_bc_and_bss (nullptr, &strip);
-    block->_init();
-    EXPECT_EQ (block->bank_left.get_latest()->name, "OVERTONES");
+protected:
+    ResoBindingTest()
+    {
+        chain = build (*defs.fil_chain, voice_list[1]);
+        block = first_of<ResoBlock> (chain);
+        for (const auto* side : { "_coeffs_L", "_coeffs_R" })
+            strip.strip_tree.setProperty (block->block_prefix + side, juce::var(), nullptr);
+        model.state->add_part (&strip);
+        block->set_bc_and_bss (nullptr, &strip);
+        block->_init();
+        folder.createDirectory();
+    }
+    ~ResoBindingTest() override { folder.deleteRecursively(); }
 
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("reso", "");
-    ASSERT_TRUE (folder.createDirectory());
+    std::vector<std::shared_ptr<VoiceBlock>> chain;
+    ResoBlock* block = nullptr;
+    BlockStripState strip { juce::Identifier ("fil"), std::make_shared<LockWithCounter>(), model.undo_manager, &model };
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("reso", "");
+};
+
+// A trained fingerprint is one undo step; undoing it brings back the default banks.
+TEST_F (ResoBindingTest, TrainingIsOneUndoStepAndReloadsTheBanks)
+{
+    EXPECT_EQ (block->bank_left.get_latest()->name, "OVERTONES");
     const auto file = folder.getChildFile ("Glass.wav");
     ASSERT_TRUE (test::write_wav (file, { test::bell_sound (700.0, 44100.0, 1.0) }, 44100.0));
 
@@ -755,6 +767,35 @@ TEST_F (AudioBlocksTest, ResoTrainingIsOneUndoStepAndReloadsTheBanks)
     EXPECT_EQ (block->bank_left.get_latest()->name, "OVERTONES");
     EXPECT_EQ (block->bank_right.get_latest()->name, "OVERTONES");
     EXPECT_FALSE (model.undo_manager->canUndo());
-    folder.deleteRecursively();
+}
+
+// The source menu lists the shared "SAMPLES" folder's audio files; stepping walks through its
+// ".wav" files from the one the bank came from, wrapping at both ends.
+TEST_F (ResoBindingTest, SourceMenuListsTheSamplesAndSteppingWraps)
+{
+    const auto samples = ResoBlock::samples_folder();
+    ASSERT_TRUE (samples.createDirectory());
+    for (const auto* name : { "Alpha", "Beta" })
+        ASSERT_TRUE (test::write_wav (samples.getChildFile (juce::String (name) + ".wav"), { test::bell_sound (600.0, 44100.0, 0.5) }, 44100.0));
+    samples.getChildFile ("readme.txt").replaceWithText ("not audio");
+
+    juce::StringArray items;
+    const auto menu = block->get_popup_menu_for_srcs();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        items.add (it.getItem().isSeparator ? "-" : it.getItem().text);
+    EXPECT_EQ (items, juce::StringArray ({ "DEFAULT", "-", "CHOOSE WAV ...", "-", "ALPHA", "BETA" }));
+
+    block->step_fingerprint (false);
+    EXPECT_EQ (block->bank_left.get_latest()->name, "OVERTONES") << "the default bank has no file";
+
+    block->set_fingerprint_from_file (samples.getChildFile ("Alpha.wav").getFullPathName());
+    struct Step { bool previous; const char* name; };
+    const Step steps[] = { { false, "Beta" }, { false, "Alpha" }, { true, "Beta" } };
+    for (const auto& step : steps)
+    {
+        block->step_fingerprint (step.previous);
+        EXPECT_EQ (block->bank_left.get_latest()->name, step.name);
+    }
+    samples.deleteRecursively();
 }
 }
