@@ -184,11 +184,11 @@ void run_simd_self_test()
 bool simd_self_test_failed()
 {
     auto& state = simd_test_state();
-    if (! state.simd_test_done)
+    std::call_once (*state.run_once, [&state]
     {
         run_simd_self_test();
         state.simd_test_done = true;
-    }
+    });
     return state.simd_test_failed;
 }
 }

@@ -2,9 +2,13 @@
 
 #include "platform/Cpu.h"
 
+#include <memory>
+#include <mutex>
+
 // Names of the processor's SIMD level and of the plug-in's SIMD variant, for the log header,
 // and the once-per-process self-test of the engine's four-lane vector operations. The
-// descriptions: any thread but the audio thread. The self-test and its state: message thread.
+// descriptions: any thread but the audio thread. simd_self_test_failed: any thread but the audio
+// thread.
 namespace vexa
 {
 // The best standard of the given features, tested from NEON down to SSE2; "unknown" when none.
@@ -19,12 +23,16 @@ bool cpu_supports_plugin_simd();
 juce::String describe_simd_compatibility();
 
 // Process-wide outcome of the self-test, all zero until it runs. Nothing but the log depends on
-// it: the plug-in works on either way.
+// it: the plug-in works on either way. Its fields are written only by the one run of the
+// self-test (or by a check called directly).
 struct SimdTestState
 {
     bool simd_test_done = false;   // the self-test has run in this process
     bool simd_test_failed = false; // set by the first failed check, never cleared
     int simd_check_count = 0;      // checks run so far
+    // Instances may be created on several threads at once; only the first runs the self-test and
+    // the others wait for its outcome. A fresh state comes with a fresh flag.
+    std::shared_ptr<std::once_flag> run_once = std::make_shared<std::once_flag>();
 };
 SimdTestState& simd_test_state();
 

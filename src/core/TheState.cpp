@@ -608,10 +608,9 @@ void TheState::_switch_state (juce::ValueTree tree, const juce::String& transact
         tree = state_converter (tree);
 
     log ("before copying new state");
-    set_dirty (dirty);
-    _setting_state = true;
 
-    // Looked up before the live parts are emptied, so a tree without parts leaves the sound whole.
+    // Checked before anything is written, so a tree without parts leaves the sound, its dirty flag
+    // and the undo history as they were.
     const auto new_parts = tree.getChildWithName (StateIds::PARTS);
     if (! new_parts.isValid())
     {
@@ -619,6 +618,9 @@ void TheState::_switch_state (juce::ValueTree tree, const juce::String& transact
         _show_error ("Can't load - invalid format!");
         return;
     }
+
+    set_dirty (dirty);
+    _setting_state = true;
 
     for (int i = _parts_tree.getNumChildren(); --i >= 0;)
     {

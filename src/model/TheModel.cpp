@@ -2,6 +2,7 @@
 
 #include "blocks/catalogue/BlockChainDefs.h"
 #include "core/CallOnExit.h"
+#include "core/PathText.h"
 #include "core/Paths.h"
 #include "core/PluginLog.h"
 #include "core/ThePluginState.h"
@@ -60,7 +61,7 @@ namespace
 
     bool is_same_folder (const juce::File& a, const juce::File& b)
     {
-        return a.getFullPathName().equalsIgnoreCase (b.getFullPathName());
+        return same_path (a, b);
     }
 }
 

@@ -79,4 +79,14 @@ ParamDecl ParamDecl::with_index (int index, int digits) const
     d.group = group.replace ("$", text);
     return d;
 }
+
+juce::String make_host_param_id (const juce::String& version_tag, const juce::String& chain_prefix,
+                                 const juce::String& instance_id, const juce::String& param_id)
+{
+    if (param_id.isEmpty())
+        return {};
+
+    const auto id = chain_prefix + "_" + instance_id + "_" + param_id;
+    return version_tag.isEmpty() ? id : version_tag + "_" + id;
+}
 }

@@ -55,4 +55,10 @@ struct ParamDecl
 
     bool has_choices() const noexcept { return ! choices.isEmpty(); }
 };
+
+// Version tag, chain prefix, instance id and parameter id joined by "_"; the tag and its "_" only
+// when the tag is set; "" when the parameter id is empty. These are the stored host ids of block
+// parameters: the catalogue registers them, a block maps a module preset's ids back to them.
+juce::String make_host_param_id (const juce::String& version_tag, const juce::String& chain_prefix,
+                                 const juce::String& instance_id, const juce::String& param_id);
 }

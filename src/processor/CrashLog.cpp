@@ -15,4 +15,9 @@ bool install_crash_log()
 {
     return platform::install_crash_handler (get_crash_log_dir(), PluginLog::default_log_file());
 }
+
+bool uninstall_crash_log()
+{
+    return platform::uninstall_crash_handler();
+}
 }

@@ -2,6 +2,10 @@
 #include "core/SimdCheck.h"
 #include "support/TestEnvironment.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace vexa
@@ -104,5 +108,35 @@ TEST_F (SimdSelfTest, AFailedCheckIsLoggedByNameAndSuppressesTheSummary)
 
     EXPECT_TRUE (simd_self_test_failed());
     EXPECT_EQ (simd_test_state().simd_check_count, 24);
+}
+
+using SimdSelfTestThread = SimdSelfTest;
+
+// Hosts may create instances on several threads at once: the self-test still runs once.
+TEST_F (SimdSelfTestThread, InstancesStartingTogetherRunTheChecksOnce)
+{
+    constexpr int rounds = 200;
+    constexpr int starters = 4;
+    for (int round = 0; round < rounds; ++round)
+    {
+        simd_test_state() = {};
+        std::atomic<int> waiting { starters };
+        std::atomic<int> failed { 0 };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < starters; ++t)
+            threads.emplace_back ([&]
+            {
+                --waiting;
+                while (waiting.load() > 0) {}
+                failed += simd_self_test_failed() ? 1 : 0;
+            });
+        for (auto& t : threads)
+            t.join();
+
+        EXPECT_EQ (failed.load(), 0) << round;
+        EXPECT_TRUE (simd_test_state().simd_test_done) << round;
+        ASSERT_EQ (simd_test_state().simd_check_count, 23) << round;
+    }
+    EXPECT_EQ (static_lines().size(), rounds) << "one summary per run";
 }
 }

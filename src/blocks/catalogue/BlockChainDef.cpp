@@ -7,16 +7,6 @@
 
 namespace vexa
 {
-juce::String make_host_param_id (const juce::String& version_tag, const juce::String& chain_prefix,
-                                 const juce::String& instance_id, const juce::String& param_id)
-{
-    if (param_id.isEmpty())
-        return {};
-
-    const auto id = chain_prefix + "_" + instance_id + "_" + param_id;
-    return version_tag.isEmpty() ? id : version_tag + "_" + id;
-}
-
 BlockChainDef::BlockChainDef (const juce::String& kind_tag_, const juce::String& id_prefix_,
                               const juce::String& display_name_, bool default_on,
                               const juce::String& chain_on_id_override, const juce::String& chain_on_name_override)

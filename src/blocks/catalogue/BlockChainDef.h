@@ -16,11 +16,6 @@ class Voice;
 class VoiceBlock;
 class Model;
 
-// Version tag, chain prefix, instance id and parameter id joined by "_"; the tag and its "_" only
-// when the tag is set; "" when the parameter id is empty. These are the stored host ids.
-juce::String make_host_param_id (const juce::String& version_tag, const juce::String& chain_prefix,
-                                 const juce::String& instance_id, const juce::String& param_id);
-
 // What one registered block instance is built from: captured when the instance is registered.
 struct BlockCreatorArgs
 {
