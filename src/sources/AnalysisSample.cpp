@@ -7,6 +7,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <soxr.h>
+
 #include <cmath>
 
 namespace vexa
@@ -22,11 +24,28 @@ double fold_pitch (double f)
     return f;
 }
 
-std::vector<float> resample_array (const std::vector<float>& x, double from, double to)
+std::vector<double> resample_array (const double* x, int count, double from, double to)
 {
+    if (count <= 0 || x == nullptr)
+        return {};
     if (from == to)
-        return x;
-    return {};
+        return { x, x + count };
+    if (! (from > 0.0 && to > 0.0))
+        return {};
+    const auto length = (size_t) std::floor ((double) count * to / from + 0.5);
+    std::vector<double> out (length + 16, 0.0);
+    const auto io = soxr_io_spec (SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+    // A 2 % transition band below the lower Nyquist frequency and the highest precision.
+    auto quality = soxr_quality_spec (SOXR_VHQ, SOXR_LINEAR_PHASE);
+    quality.passband_end = 0.98;
+    quality.precision = 32.0;
+    size_t done = 0;
+    const auto error = soxr_oneshot (from, to, 1, x, (size_t) count, nullptr, out.data(), out.size(), &done, &io,
+                                     &quality, nullptr);
+    if (error != nullptr)
+        return {};
+    out.resize (length, 0.0);
+    return out;
 }
 
 void AnalysisSample::load (const juce::String& path, int channel)
@@ -66,7 +85,11 @@ void AnalysisSample::resample_to (double target_rate)
 {
     if (target_rate == sample_rate || sample_rate <= 0.0)
         return;
-    // Not built yet: the analysis keeps the file's rate until the resampler arrives.
+    log_info3 ("Resampling to target sampling rate:", concat ("target_sr=", target_rate), concat ("_org_sr=", sample_rate));
+    const std::vector<double> in (samples.begin(), samples.end());
+    const auto out = resample_array (in.data(), (int) in.size(), sample_rate, target_rate);
+    samples.assign (out.begin(), out.end());
+    sample_rate = target_rate;
 }
 
 void AnalysisSample::resample_to_cycle_grid()

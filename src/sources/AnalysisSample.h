@@ -10,10 +10,10 @@ namespace vexa
 // else comes back unchanged, so no loop can run away.
 double fold_pitch (double f);
 
-// Converts a whole array from one rate to another, band-limited, into exactly
-// floor (count x to / from + 0.5) samples; a copy when the rates are equal.
-// Not built yet: unequal rates give an empty array until the resampler arrives.
-std::vector<float> resample_array (const std::vector<float>& x, double from, double to);
+// Converts a whole array from one rate to another, band-limited with linear phase and without
+// delay, into exactly floor (count x to / from + 0.5) samples; a copy when the rates are equal;
+// empty for rates that are not positive or a conversion that fails.
+std::vector<double> resample_array (const double* x, int count, double from, double to);
 
 // The mono signal under re-synthesis, with its name and rate.
 // Threads: the re-synthesis thread only.

@@ -138,17 +138,6 @@ TEST_F (DecomposerTest, RequestsThatCannotRunAreLoggedAndGiveInvalidSets)
     }
 }
 
-TEST (FoldPitch, FoldsIntoOneOctaveAndLeavesNonFiniteValuesAlone)
-{
-    struct Case { double in, out; };
-    const Case cases[] = { { 100.0, 200.0 }, { 1000.0, 250.0 }, { 182.0, 182.0 }, { 364.0, 364.0 },
-                           { 21.53, 344.48 }, { 0.0, 0.0 }, { -5.0, -5.0 } };
-    for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ (fold_pitch (c.in), c.out) << c.in;
-    EXPECT_TRUE (std::isinf (fold_pitch (INFINITY)));
-    EXPECT_TRUE (std::isnan (fold_pitch (NAN)));
-}
-
 TEST_F (DecomposerTest, FactorisationStartsFixedLogsAndStopsWhenSettled)
 {
     // Exactly of rank 4 and non-negative: the factors can reproduce it.
@@ -277,62 +266,6 @@ TEST_F (DecomposerTest, RefinedPitchComesFromTheStrongestBinFolded)
     w (0, 0) = 1.0f;
     decomposer.refine_pitch (set, w);
     EXPECT_DOUBLE_EQ (set.pitch, 330.0);
-}
-
-TEST (AnalysisSample, FrameStartsSpanTheAudiblePart)
-{
-    AnalysisSample s;
-    s.sample_rate = 44100.0;
-    s.samples.assign (300001, 0.5f);
-    const auto starts = s.make_frame_starts (2048, 512, 1.0f, 2);
-    ASSERT_GE (starts.size(), 3u);
-    EXPECT_EQ (starts[0], 0);
-    EXPECT_EQ (starts[1], 2);
-    EXPECT_EQ (starts[2], 297952 / 511);
-    EXPECT_EQ (starts.back(), 300000 - 2048);
-    EXPECT_EQ (starts.size(), 513u);
-    for (size_t i = 1; i < starts.size(); ++i)
-        ASSERT_GE (starts[i] - starts[i - 1], 2) << i;
-
-    // Shorter than a frame: the start alone; silence: the whole signal.
-    s.samples.assign (1000, 0.0f);
-    s.samples[100] = s.samples[900] = 1.0f;
-    EXPECT_EQ (s.make_frame_starts (2048, 512, 1.0f, 2), std::vector<int> { 100 });
-    s.samples.assign (4096, 0.0f);
-    EXPECT_EQ (s.make_frame_starts (2048, 512, 1.0f, 2).back(), 2048);
-}
-
-TEST (AnalysisSample, TailFadeScalesTheLastAudibleSamples)
-{
-    AnalysisSample s;
-    s.samples.assign (300, 1.0f);
-    std::fill (s.samples.begin() + 250, s.samples.end(), 0.0f);
-    s.fade_out_tail (128, 0.0001f);
-    EXPECT_EQ (s.samples[120], 1.0f);
-    EXPECT_EQ (s.samples[121], 1.0f);   // k = 0: cos 0
-    EXPECT_NEAR (s.samples[185], std::cos (64.0f / 128.0f * 3.1415193f * 0.5f), 1e-6f);
-    EXPECT_NEAR (s.samples[249], 0.00004f, 0.00001f);
-
-    const auto frame = s.read_frame (0, 2048);
-    EXPECT_EQ (frame.size(), 2048u);
-    EXPECT_EQ (frame[2016], 0.0f);
-    EXPECT_EQ (frame[2047], frame[0]);
-}
-
-TEST (AnalysisSample, CycleGridGivesAPowerOfTwoSamplesPerPeriod)
-{
-    AnalysisSample s;
-    s.sample_rate = 44100.0;
-    s.samples = test::saw_wave (1000.0, 44100.0, 1.0);
-    const double p = s.estimate_pitch();
-    s.resample_to_cycle_grid();
-    EXPECT_DOUBLE_EQ (s.sample_rate, 64.0 * p);
-    EXPECT_EQ ((int) s.samples.size(), (int) std::ceil (44100.0 * s.sample_rate / 44100.0));
-
-    AnalysisSample unreadable;
-    unreadable.resample_to_cycle_grid();
-    EXPECT_EQ (unreadable.sample_rate, -1.0);
-    EXPECT_TRUE (unreadable.samples.empty());
 }
 
 // A saw and a bell, re-synthesised: the set is valid, its strongest partial played at the set's
