@@ -122,6 +122,42 @@ TEST (AnalysisSample, CycleGridGivesAPowerOfTwoSamplesPerPeriod)
     EXPECT_TRUE (unreadable.samples.empty());
 }
 
+// Oscillator 1 reads the left channel, oscillator 2 the right one, or the only one of a mono
+// file; the signal is peak-normalised unless it is silent.
+TEST (AnalysisSample, LoadsTheOscillatorsChannelNormalised)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("analysis", "");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto stereo = folder.getChildFile ("stereo.wav");
+    const auto mono = folder.getChildFile ("mono.wav");
+    const auto silent = folder.getChildFile ("silent.wav");
+    const std::vector<float> left (100, 0.25f), right (100, -0.5f), zeros (100, 0.0f);
+    ASSERT_TRUE (test::write_wav (stereo, { left, right }, 44100.0));
+    ASSERT_TRUE (test::write_wav (mono, { left }, 22050.0));
+    ASSERT_TRUE (test::write_wav (silent, { zeros }, 44100.0));
+
+    struct Case { juce::File file; int channel; float first; double rate; };
+    const Case cases[] = {
+        { stereo, 1, 1.0f, 44100.0 }, { stereo, 2, -1.0f, 44100.0 }, { mono, 2, 1.0f, 22050.0 }, { silent, 1, 0.0f, 44100.0 },
+    };
+    for (const auto& c : cases)
+    {
+        AnalysisSample s;
+        s.load (c.file.getFullPathName(), c.channel);
+        EXPECT_EQ (s.name, c.file.getFileName());
+        EXPECT_EQ (s.sample_rate, c.rate);
+        ASSERT_EQ (s.samples.size(), 100u);
+        EXPECT_NEAR (s.samples[50], c.first, 1e-6f) << c.file.getFileName() << " " << c.channel;
+        EXPECT_TRUE (s.is_valid());
+    }
+    AnalysisSample text;
+    folder.getChildFile ("text.wav").replaceWithText ("no audio");
+    text.load (folder.getChildFile ("text.wav").getFullPathName(), 1);
+    EXPECT_FALSE (text.is_valid());
+    EXPECT_EQ (text.sample_rate, -1.0);
+    folder.deleteRecursively();
+}
+
 TEST (ResampleArray, GivesTheRoundedLengthAndCopiesAtEqualRates)
 {
     const auto x = sine (100.0, 48000.0, 48000, 0.5);
