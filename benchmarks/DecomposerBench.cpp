@@ -1,6 +1,10 @@
 #include "sources/Decomposer.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <chrono>
 
 #include <cmath>
 #include <fstream>
@@ -62,4 +66,50 @@ void BM_FactoriseTwoSecondsAt48k (benchmark::State& state)
     state.counters["peak_added_MiB"] = (double) added_kb / 1024.0;
 }
 BENCHMARK (BM_FactoriseTwoSecondsAt48k)->Unit (benchmark::kMillisecond)->Iterations (3);
+
+// The whole re-synthesis of a 2 s sawtooth file at 48 kHz on a thread of its own, cancelled once
+// the factorisation has run a few iterations: the time from the cancel to the thread's end.
+void BM_CancelLatency (benchmark::State& state)
+{
+    const auto file = juce::File::createTempFile (".wav");
+    {
+        juce::AudioBuffer<float> buffer (1, 96000);
+        for (int i = 0; i < 96000; ++i)
+            buffer.setSample (0, i, (float) (0.5 * std::sin (2.0 * M_PI * 220.0 * i / 48000.0)));
+        juce::WavAudioFormat wav;
+        auto stream = file.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 1, 24, {}, 0));
+        stream.release();
+        writer->writeFromAudioSampleBuffer (buffer, 0, 96000);
+    }
+
+    double worst_ms = 0.0;
+    for (auto _ : state)
+    {
+        vexa::Decomposer decomposer (nullptr);
+        struct Worker : juce::Thread
+        {
+            Worker (vexa::Decomposer& d, juce::String p) : juce::Thread ("re-synthesis"), decomposer (d), path (std::move (p)) {}
+            void run() override { decomposer.decompose (path, 1, 1); }
+            vexa::Decomposer& decomposer;
+            juce::String path;
+        } worker (decomposer, file.getFullPathName());
+        std::atomic<double> progress { 0.0 };
+        decomposer.tolerance = 0.0f;
+        decomposer.on_progress = [&] (double p) { progress.store (p); };
+        decomposer.is_cancelled = [&] { return worker.threadShouldExit(); };
+        worker.startThread();
+        while (progress.load() < 5.0 / 2015.0)
+            juce::Thread::sleep (1);
+        const auto start = std::chrono::steady_clock::now();
+        worker.signalThreadShouldExit();
+        worker.waitForThreadToExit (-1);
+        const auto ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        worst_ms = std::max (worst_ms, ms);
+        state.SetIterationTime (ms / 1000.0);
+    }
+    state.counters["worst_ms"] = worst_ms;
+    file.deleteFile();
+}
+BENCHMARK (BM_CancelLatency)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (10);
 }
