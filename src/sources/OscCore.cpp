@@ -293,8 +293,7 @@ void OscCore::render (float* left, float* right, int n, float frequency) noexcep
         float* const r_out = right + start;
 
         float modulator_in[chunk];
-        for (int i = 0; i < count; ++i)
-            modulator_in[i] = fm_osc_.next();
+        fm_osc_.fill (modulator_in, count);
         Syntify5::analyse_two (*modulator_, modulator_in, modulator_phase, modulator_magnitude,
                                *carrier_, l_out, carrier_phase, carrier_magnitude, count);
 
