@@ -305,11 +305,15 @@ void OscCore::render (float* left, float* right, int n, float frequency) noexcep
         sq_blend_.fill (blend, count);
         spread_.fill (spread, count);
 
+        Syntify5::Glides modulator_glides, carrier_glides;
+        modulator_->take_glides (modulator_glides, count);
+        carrier_->take_glides (carrier_glides, count);
+
         // The feedback loop is the one chain that must go sample by sample; it alone stays here.
         for (int i = 0; i < count; ++i)
         {
             // The modulator, re-synthesised with its own phase fed back through the dirt and brass paths.
-            const float y = modulator_magnitude[i] * cos2pi (modulator_->process (modulator_phase[i], feedback_));
+            const float y = modulator_magnitude[i] * cos2pi (modulator_->process (modulator_phase[i], feedback_, modulator_glides, i));
             const float lp = biquad_tick (brass_lp_, y);
             const float hp = biquad_tick (dirt_hp_, 5.0f * tanh_pade (dirt_drive * y));
             feedback_ = dirt_gain * hp + brass[i] * lp;
@@ -317,7 +321,7 @@ void OscCore::render (float* left, float* right, int n, float frequency) noexcep
         }
 
         for (int i = 0; i < count; ++i)
-            carrier_phase[i] = carrier_->process (carrier_phase[i], fm[i]);
+            carrier_phase[i] = carrier_->process (carrier_phase[i], fm[i], carrier_glides, i);
 
         // l_out and r_out take mid + side and mid - side, then their DC blockers.
         square_and_spread (carrier_phase, carrier_magnitude, drive, level, blend, spread, l_out, r_out, count);
