@@ -424,6 +424,7 @@ public:
     ~AnalogFilterBlock() override { unlink_all(); }
 
     static constexpr int num_models = 6;
+    static constexpr int ladder_model = 1;
     static constexpr int warmup_samples = 5000;
     static constexpr float fade_seconds = 0.02f;
     static constexpr float cutoff_smoothing_seconds = 0.01f;
