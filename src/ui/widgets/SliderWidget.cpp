@@ -184,14 +184,18 @@ juce::String SliderWidget::get_synced_name() const
     return syncer != nullptr ? syncer->syncer.value->undo_name : juce::String();
 }
 
-void SliderWidget::timerCallback()
+bool SliderWidget::has_unpainted_change() const
 {
     if (param == nullptr)
-        return;
+        return false;
     const float v = param->get_value01();
     const float m = _modulated01 (v);
-    if (v == last_value01 && m == last_modulated01)
-        return;
-    repaint();
+    return ! (v == last_value01 && m == last_modulated01);
+}
+
+void SliderWidget::timerCallback()
+{
+    if (has_unpainted_change())
+        repaint();
 }
 }

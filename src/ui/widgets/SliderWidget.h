@@ -63,6 +63,8 @@ public:
     // Null unbinds: no parameter, no syncer, no repaint timer.
     void sync_to (std::shared_ptr<PluginParam> param, VexaUndoManager* undo) override;
     void timerCallback() override;
+    // Whether the bound parameter's value or modulated value moved since the last paint.
+    bool has_unpainted_change() const;
 
     // Binds to any value without a parameter; the same value keeps the syncer it has.
     void sync_to (std::shared_ptr<FloatValue> value, VexaUndoManager* undo);
