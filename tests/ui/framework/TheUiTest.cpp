@@ -1,0 +1,258 @@
+#include "ids/SettingsKeys.h"
+#include "processor/ProcessorTestKit.h"
+#include "ui/EditorTestKit.h"
+#include "ui/framework/LookAndFeel.h"
+#include "ui/framework/OGL_Layout.h"
+#include "ui/framework/TheUi.h"
+
+namespace vexa::test
+{
+namespace
+{
+// Writes what the editor asks of it into a shared journal.
+struct RecordingUix : Uix
+{
+    RecordingUix (juce::StringArray& j, int n) : journal (j), name ("c" + juce::String (n)) {}
+    void update() override { journal.add (name + ".update"); }
+    void init_respond_to_pluginstate() override { journal.add (name + ".pluginstate"); }
+    void init_respond_to_ui_state() override { journal.add (name + ".ui_state"); }
+    void init_respond_to_useractions() override { journal.add (name + ".useractions"); }
+    void init_the_ui() override { journal.add (name + ".the_ui"); }
+    juce::StringArray& journal;
+    juce::String name;
+};
+
+class TheUiTest : public ProcessorTest
+{
+protected:
+    void SetUp() override
+    {
+        ProcessorTest::SetUp();
+        reset_editor_globals();
+        processor = make_processor();
+    }
+    void TearDown() override
+    {
+        processor.reset();
+        reset_editor_globals();
+        ProcessorTest::TearDown();
+    }
+
+    std::unique_ptr<TheUi> open_editor (TheUi::ControllerMaker make = {})
+    {
+        return std::make_unique<TheUi> (*processor, *processor->model->value_tree_state, std::move (make));
+    }
+
+    juce::StringArray texts() const { return log_texts (processor->get_instance_id()); }
+    juce::PropertiesFile& settings() { return processor->get_settings(); }
+
+    std::unique_ptr<TheProcessor> processor;
+};
+}
+
+TEST_F (TheUiTest, OpensAt800WithTheEmbeddedLayout)
+{
+    auto editor = open_editor();
+    EXPECT_EQ (editor->getWidth(), 800);
+    EXPECT_EQ (editor->getHeight(), 800);
+    EXPECT_EQ (editor->kit.get ("plugin_ui"), editor.get());
+    EXPECT_EQ (processor->open_editor_count.load(), 1);
+    EXPECT_EQ (processor->last_editor_height.load(), 800);
+
+    const auto lines = texts();
+    for (auto* expected : { "TheUi ctor", "set_plugin_dim:old_h=-1", "set_plugin_dim: plugin opened for the first time",
+                            "open_gl disabled in plugin settings - no try to activate opengl.", "set_plugin_dim: setSize w=800 h=800",
+                            "Read dynamic layout from binary description." })
+        EXPECT_TRUE (lines.contains (expected)) << expected;
+    EXPECT_FALSE (lines.joinIntoString ("\n").contains ("ERROR: while parsing")) << lines.joinIntoString ("\n");
+
+    auto* master = dynamic_cast<OGL_Layout*> (editor->kit.get ("ogl_master"));
+    ASSERT_NE (master, nullptr);
+    EXPECT_EQ (master->getBounds(), editor->getLocalBounds());
+    EXPECT_FLOAT_EQ (master->corner_size, 0.015f);
+    EXPECT_EQ (editor->kit.get ("title_label")->getParentComponent(), editor->kit.get ("title_row"));
+
+    EXPECT_EQ (juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::TextEditor::backgroundColourId).getARGB(), 0xff1f1f1fu);
+
+    editor->setSize (799, 799);
+    EXPECT_EQ (editor->get_popup_item_height(), 26);
+    editor->setSize (800, 800);
+
+    const auto image = render (*editor);
+    save_screenshot (image, "editor_default_size");
+    // The title row's frame and text sit on the gradient; the grip in the corner is lighter.
+    EXPECT_NE (argb_at (image, 400, 400), 0u);
+    editor.reset();
+    EXPECT_EQ (processor->open_editor_count.load(), 0);
+}
+
+TEST_F (TheUiTest, EditorsShareOneLookAndFeelUntilTheLastCloses)
+{
+    auto first = open_editor();
+    auto second = open_editor();
+    EXPECT_NE (first->look_and_feel, nullptr);
+    EXPECT_EQ (first->look_and_feel, second->look_and_feel);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), first->look_and_feel);
+    first.reset();
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), second->look_and_feel);
+    second.reset();
+    EXPECT_EQ (dynamic_cast<LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+    EXPECT_EQ (PluginUi::get_shared_look_and_feel(), nullptr);
+}
+
+TEST_F (TheUiTest, OpensAtTheStoredScaleWithinItsLimits)
+{
+    struct Case { double stored; int height; const char* adjusted; };
+    const Case cases[] = {
+        { 1.3, 1040, "set_plugin_dim:ui_scale_fact=1.3 (adjusted)" },
+        { 20.0, 6400, "set_plugin_dim:ui_scale_fact=8 (adjusted)" },
+        { 0.1, 200, "set_plugin_dim:ui_scale_fact=0.25 (adjusted)" },
+    };
+    for (const auto& c : cases)
+    {
+        settings().setValue (SettingsKeys::DEFAULT_UI_SCALE, c.stored);
+        processor->last_editor_height = -1;
+        auto editor = open_editor();
+        EXPECT_EQ (editor->getHeight(), c.height) << c.stored;
+        EXPECT_EQ (editor->getWidth(), c.height) << c.stored;
+        EXPECT_TRUE (texts().contains (c.adjusted)) << c.stored;
+    }
+}
+
+TEST_F (TheUiTest, ScaleCommandsFitTheDisplay)
+{
+    auto editor = open_editor();
+    const auto area = editor->max_area();
+    struct Case { float scale; int height; };
+    const Case cases[] = { { 1.0f, 800 }, { 0.1f, 200 }, { 1.3f, juce::jmin (1040, area.getHeight(), area.getWidth()) },
+                           { 6.0f, juce::jmin (3200, area.getHeight(), area.getWidth()) } };
+    for (const auto& c : cases)
+    {
+        editor->set_ui_scale (c.scale);
+        EXPECT_EQ (editor->getHeight(), c.height) << c.scale;
+        EXPECT_EQ (editor->getWidth(), c.height) << c.scale;
+    }
+}
+
+TEST_F (TheUiTest, AUserResizeIsRememberedByTheInstanceAndTheSettings)
+{
+    {
+        auto editor = open_editor();
+        editor->setSize (950, 950);
+        EXPECT_TRUE (texts().contains ("resized should_store_size=true"));
+        editor->setSize (0, 0);
+    }
+    EXPECT_EQ (processor->last_editor_height.load(), 950);
+    EXPECT_NEAR (settings().getDoubleValue (SettingsKeys::DEFAULT_UI_SCALE), 0.0, 1e-9);  // the 0 x 0 resize is stored too
+
+    settings().setValue (SettingsKeys::DEFAULT_UI_SCALE, 1.0);
+    settings().setValue (SettingsKeys::REMEMBER_UI_DIMENSIONS, false);
+    auto editor = open_editor();
+    EXPECT_EQ (editor->getHeight(), 950);
+    editor->setSize (600, 600);
+    EXPECT_TRUE (texts().contains ("resized should_store_size=false"));
+    EXPECT_DOUBLE_EQ (settings().getDoubleValue (SettingsKeys::DEFAULT_UI_SCALE), 1.0);
+
+    settings().setValue (SettingsKeys::IGNORE_STORED_UI_SIZE, true);
+    editor = open_editor();
+    EXPECT_EQ (editor->getHeight(), 800);
+    EXPECT_TRUE (texts().contains ("set_plugin_dim: IGNORE_STORED_UI_SIZE is set"));
+}
+
+TEST_F (TheUiTest, ControllersAreInitialisedOneAfterTheOtherAndTickedWhenConstructed)
+{
+    juce::StringArray journal;
+    auto editor = open_editor ([&journal] (TheUi&, UixSet& set)
+    {
+        for (int n = 1; n <= 14; ++n)
+            set.add (std::make_shared<RecordingUix> (journal, n));
+    });
+    ASSERT_EQ (journal.size(), 56);
+    const char* steps[] = { "pluginstate", "ui_state", "useractions", "the_ui" };
+    for (int i = 0; i < 56; ++i)
+        EXPECT_EQ (journal[i], "c" + juce::String (i / 4 + 1) + "." + steps[i % 4]) << i;
+
+    // Closed before its first tick: no update ran.
+    editor.reset();
+    EXPECT_FALSE (journal.joinIntoString (" ").contains ("update"));
+
+    journal.clear();
+    editor = open_editor ([&journal] (TheUi&, UixSet& set) { set.add (std::make_shared<RecordingUix> (journal, 1)); });
+    journal.clear();
+    editor->on_tick();
+    EXPECT_EQ (journal, juce::StringArray ("c1.update"));
+}
+
+TEST_F (TheUiTest, HighContrastFollowsTheSettingAtTheNextTick)
+{
+    auto editor = open_editor();
+    auto* master = dynamic_cast<OGL_Layout*> (editor->kit.get ("ogl_master"));
+    const auto normal = render (*master);
+    EXPECT_NE (argb_at (normal, 400, 10), 0xff000000u);
+
+    settings().setValue ("HighContrastMode", true);
+    editor->on_tick();
+    EXPECT_EQ (NamedColour ("shade4").get().getARGB(), 0xff808080u);
+    const auto contrast = render (*master);
+    EXPECT_EQ (argb_at (contrast, 400, 10), 0xff000000u);
+    save_screenshot (contrast, "editor_high_contrast");
+
+    settings().setValue ("HighContrastMode", false);
+    editor->on_tick();
+    EXPECT_EQ (argb_at (render (*master), 400, 10), argb_at (normal, 400, 10));
+}
+
+TEST_F (TheUiTest, TheMasterLayoutDrawsItsGripAndRepaintsEvery21stTick)
+{
+    auto editor = open_editor();
+    auto* master = dynamic_cast<OGL_Layout*> (editor->kit.get ("ogl_master"));
+    const auto image = render (*master);
+    const auto back = argb_at (image, 800 - 30, 800 - 3);
+    // The 12 px grip: strokes inside the corner square, nothing left of it.
+    int marked = 0;
+    for (int x = 800 - 12; x < 800; ++x)
+        marked += argb_at (image, x, 799) != back ? 1 : 0;
+    EXPECT_GT (marked, 3);
+    for (int x = 800 - 20; x < 800 - 13; ++x)
+        EXPECT_EQ (argb_at (image, x, 799), back) << x;
+
+    master->stopTimer();
+    master->foreground_state = [] { return true; };
+    master->repaint_countdown = -1;
+    std::vector<int> repaint_ticks;
+    for (int tick = 1; tick <= 43; ++tick)
+    {
+        const int before = master->repaint_countdown;
+        master->timerCallback();
+        if (master->repaint_countdown > before)
+            repaint_ticks.push_back (tick);
+    }
+    EXPECT_EQ (repaint_ticks, (std::vector<int> { 1, 22, 43 }));
+    master->foreground_state = [] { return juce::Process::isForegroundProcess(); };
+}
+
+TEST_F (TheUiTest, AnUnsupportedDriverIsReportedOnceAndItsContextRemoved)
+{
+    OGLConfigurator configurator (*processor);
+    OGLConfigurator::DriverInfo old_driver { 2, 1, true, "Vendor A", "Renderer A", "2.1 Mesa", "1.20" };
+    EXPECT_FALSE (configurator.check_driver (old_driver));
+    EXPECT_EQ (configurator.status, 2);
+    EXPECT_TRUE (configurator.removed.load());
+    EXPECT_FALSE (configurator.check_driver ({ 4, 5, true, "Vendor B", "Renderer B", "4.5", "4.50" }));
+
+    OGLConfigurator other (*processor);
+    EXPECT_TRUE (other.check_driver ({ 4, 5, true, "Vendor B", "Renderer B", "4.5", "4.50" }));
+    EXPECT_EQ (other.status, 1);
+    pump_message_loop (20);
+
+    juce::StringArray all, lines;
+    all.addLines (plugin_log().get_log_file().loadFileAsString());
+    for (const auto& line : all)
+        if (line.contains ("[ STATIC ] (-) "))
+            lines.add (line.fromFirstOccurrenceOf ("[ STATIC ] (-) ", false, false));
+    EXPECT_TRUE (lines.contains ("OpenGL - forcibly removed context because card/version is not supported:"));
+    EXPECT_TRUE (lines.contains ("OpenGL - detected supported card and driver:"));
+    EXPECT_EQ (lines.joinIntoString ("\n").length() - lines.joinIntoString ("\n").replace ("OpenGL/GPU: ", "").length(), 4 * 12);
+    EXPECT_TRUE (lines.contains ("OpenGL/GPU: Version: 2.1 Mesa (2.1)"));
+}
+}
