@@ -9,6 +9,9 @@ namespace vexa::test
 {
 namespace
 {
+// Before JUCE looks the atoms up for the first time, which caches them for the process.
+const bool atoms_at_start = ensure_window_manager_atoms();
+
 // Writes what the editor asks of it into a shared journal.
 struct RecordingUix : Uix
 {
@@ -254,5 +257,64 @@ TEST_F (TheUiTest, AnUnsupportedDriverIsReportedOnceAndItsContextRemoved)
     EXPECT_TRUE (lines.contains ("OpenGL - detected supported card and driver:"));
     EXPECT_EQ (lines.joinIntoString ("\n").length() - lines.joinIntoString ("\n").replace ("OpenGL/GPU: ", "").length(), 4 * 12);
     EXPECT_TRUE (lines.contains ("OpenGL/GPU: Version: 2.1 Mesa (2.1)"));
+}
+}
+
+namespace vexa::test
+{
+TEST_F (TheUiTest, OpensOnTheDesktopAndClosesAgainRepeatedly)
+{
+    ASSERT_TRUE (ensure_window_manager_atoms());
+    for (int round = 0; round < 3; ++round)
+    {
+        auto editor = open_editor();
+        editor->addToDesktop (juce::ComponentPeer::windowIsResizable);
+        editor->setVisible (true);
+        pump_message_loop (100);
+        editor->setSize (700, 700);
+        pump_message_loop (50);
+        EXPECT_EQ (editor->kit.get ("ogl_master")->getHeight(), 700);
+        editor->removeFromDesktop();
+    }
+    EXPECT_EQ (processor->open_editor_count.load(), 0);
+    EXPECT_FALSE (texts().joinIntoString ("\n").contains ("ERROR"));
+}
+
+TEST_F (TheUiTest, RendersThroughOpenGLWhereTheDriverAllows)
+{
+    ASSERT_TRUE (ensure_window_manager_atoms());
+    settings().setValue (SettingsKeys::DISABLE_OPEN_GL, false);
+    auto count_lines = [] (const juce::String& text)
+    {
+        juce::StringArray all;
+        all.addLines (plugin_log().get_log_file().loadFileAsString());
+        int n = 0;
+        for (const auto& line : all)
+            n += line.contains (text) ? 1 : 0;
+        return n;
+    };
+    const int gpu_before = count_lines ("OpenGL/GPU: ");
+    const int supported_before = count_lines ("OpenGL - detected supported card and driver:");
+    for (int round = 0; round < 2; ++round)
+    {
+        auto editor = open_editor();
+        auto* master = dynamic_cast<OGL_Layout*> (editor->kit.get ("ogl_master"));
+        ASSERT_NE (master, nullptr);
+        EXPECT_TRUE (texts().contains ("OpenGL - masterlayout has been set as renderer."));
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        // Without a usable GLX the context never comes up; the editor then draws in software.
+        if (! pump_until ([master] { return master->configurator.status != 0; }, 5000))
+        {
+            editor->removeFromDesktop();
+            GTEST_SKIP() << "no OpenGL context under this display";
+        }
+        pump_message_loop (100);
+        editor->removeFromDesktop();
+    }
+    // The driver report is written once per process, by whichever editor checks first.
+    const int gpu_lines = count_lines ("OpenGL/GPU: ") - gpu_before;
+    EXPECT_TRUE (gpu_lines == 4 || (gpu_lines == 0 && gpu_before >= 4)) << gpu_lines;
+    EXPECT_EQ (count_lines ("OpenGL - detected supported card and driver:") - supported_before, 2);
 }
 }

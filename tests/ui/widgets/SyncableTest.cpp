@@ -203,6 +203,9 @@ TEST_F (SyncableTest, ADragIsOneGestureAndOneTransactionAndUndoRestoresIt)
     ASSERT_NE (param, nullptr);
     count_gestures (*param->float_value);
     const float before = param->get_value01();
+    // The value tree state writes its parameters into its tree on its timer, as it does long
+    // before a user opens the editor.
+    pump_message_loop (100);
 
     auto draws = std::make_shared<int> (0);
     SliderWidget slider (nullptr, std::make_shared<CountingStyle> (draws));
