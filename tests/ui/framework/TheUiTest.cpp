@@ -4,6 +4,10 @@
 #include "ui/framework/LookAndFeel.h"
 #include "ui/framework/OGL_Layout.h"
 #include "ui/framework/TheUi.h"
+#include "ui/framework/layouts/BoxLayouts.h"
+#include "ui/framework/layouts/TabbedLayout.h"
+#include "ui/widgets/SliderWidget.h"
+#include "params/ParamRegistry.h"
 
 namespace vexa::test
 {
@@ -316,5 +320,51 @@ TEST_F (TheUiTest, RendersThroughOpenGLWhereTheDriverAllows)
     const int gpu_lines = count_lines ("OpenGL/GPU: ") - gpu_before;
     EXPECT_TRUE (gpu_lines == 4 || (gpu_lines == 0 && gpu_before >= 4)) << gpu_lines;
     EXPECT_EQ (count_lines ("OpenGL - detected supported card and driver:") - supported_before, 2);
+}
+}
+
+namespace vexa::test
+{
+TEST_F (TheUiTest, SelectingAParameterOpensTheTabsAroundItsSliderFromTheInsideOut)
+{
+    ASSERT_TRUE (ensure_window_manager_atoms());
+    auto editor = open_editor();
+    auto& kit = editor->kit;
+    auto* rows = dynamic_cast<Layoutable*> (kit.get ("main_rows"));
+    auto* outer = dynamic_cast<TabbedLayout*> (kit.add_owned ("outer", std::make_unique<TabbedLayout> (editor.get()), true));
+    rows->add_child (outer, true);
+    auto* first_page = kit.add_owned ("first", std::make_unique<V_Layout> (editor.get(), LayoutGeometry {}), true);
+    auto* inner = dynamic_cast<TabbedLayout*> (kit.add_owned ("inner", std::make_unique<TabbedLayout> (editor.get()), true));
+    outer->add_child (first_page, true);
+    outer->add_child (inner, true);
+    auto* other_page = kit.add_owned ("other", std::make_unique<V_Layout> (editor.get(), LayoutGeometry {}), true);
+    auto* holder = dynamic_cast<SelectableLayout<H_Layout>*> (
+        kit.add_owned ("holder", std::make_unique<SelectableLayout<H_Layout>> (editor.get(), LayoutGeometry {}), true));
+    inner->add_child (other_page, true);
+    inner->add_child (holder, true);
+    auto* slider = dynamic_cast<SliderWidget*> (kit.add_owned ("gain", std::make_unique<SliderWidget> (editor.get(), nullptr), true));
+    holder->add_child (slider, true);
+    slider->sync_to (processor->model->param_registry->get_param ("master_gain"), processor->undo_manager);
+
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    editor->resized();
+    outer->select_tab ("first");
+    inner->select_tab ("other");
+    ASSERT_FALSE (slider->isShowing());
+
+    EXPECT_EQ (editor->find_widget_for_param ("master_gain"), slider);
+    EXPECT_EQ (editor->find_widget_for_param ("mono_mode"), nullptr);
+    editor->select_param_widget ("master_gain");
+    EXPECT_TRUE (slider->isShowing());
+    EXPECT_EQ (inner->get_current_tab_name(), "holder");
+    EXPECT_EQ (outer->get_current_tab_name(), "inner");
+    EXPECT_TRUE (holder->selected);
+
+    // A widget inside no tabbed layout cannot be brought up.
+    auto* loose = kit.add_owned ("loose", std::make_unique<V_Layout> (editor.get(), LayoutGeometry {}), true);
+    EXPECT_FALSE (editor->bring_up (loose));
+    EXPECT_TRUE (texts().contains ("ERROR - Cant bring up component") || texts().joinIntoString ("\n").contains ("Cant bring up component"));
+    editor->removeFromDesktop();
 }
 }

@@ -119,7 +119,11 @@ TEST_F (TextLabelTest, DrawsInItsStateColour)
 
     label.setEnabled (true);
     label.set_greyed_out (false);
-    save_screenshot (render (parent), "text_label");
+    juce::Image shot (juce::Image::ARGB, parent.getWidth(), parent.getHeight(), true);
+    juce::Graphics g (shot);
+    g.fillAll (NamedColour ("panel_back_clr").get());
+    parent.paintEntireComponent (g, true);
+    save_screenshot (shot, "text_label");
 }
 
 TEST_F (TextLabelTest, OnlyMinusOneAndOneMoveTheText)
