@@ -2,7 +2,7 @@
 
 #include "dsp/DcBlocker.h"
 #include "dsp/FloatBuffer.h"
-#include "fx/Diffuser.h"
+#include "dsp/Diffuser.h"
 #include "fx/FeedbackRing.h"
 #include "fx/PassThroughFx.h"
 #include "fx/PitchShift.h"

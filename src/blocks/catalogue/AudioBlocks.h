@@ -15,7 +15,7 @@
 #include "core/SpinLockedSharedPtr.h"
 #include "dsp/FloatBuffer.h"
 #include "dsp/ParamSmoother.h"
-#include "fx/Diffuser.h"
+#include "dsp/Diffuser.h"
 #include "fx/Juno60Chorus.h"
 #include "fx/MultibandCompressor.h"
 

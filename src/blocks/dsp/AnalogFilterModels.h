@@ -2,7 +2,7 @@
 
 #include "dsp/DcBlocker.h"
 #include "dsp/OversamplingSlot.h"
-#include "fx/Diffuser.h"
+#include "dsp/Diffuser.h"
 
 #include <array>
 #include <memory>

@@ -27,7 +27,8 @@ struct JumpRamp
 
 // One Schroeder allpass stage whose delay drifts around half its ring. The owner writes gain, rate
 // and depth directly before processing. Threads: built on the message thread; prepare when the
-// sample rate changes (allocates); process on the audio thread.
+// sample rate changes (allocates only for a ring larger than any before); process on the audio
+// thread.
 class ModulatedAllpass
 {
 public:

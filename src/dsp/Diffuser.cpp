@@ -1,4 +1,4 @@
-#include "fx/Diffuser.h"
+#include "dsp/Diffuser.h"
 
 #include <cmath>
 
@@ -34,7 +34,25 @@ void ModulatedAllpass::prepare (double rate)
     if (! (rate > 0.0))
         return;
 
-    ring.set_size (static_cast<int> (static_cast<double> (max_ms) * rate * static_cast<double> (0.001f) + 32.0));
+    // A ring that has held a larger size keeps its storage: preparing again at a lower rate (and
+    // back) then allocates nothing, so an owner may re-prepare from the audio thread.
+    const int requested = static_cast<int> (static_cast<double> (max_ms) * rate * static_cast<double> (0.001f) + 32.0);
+    const int capacity = ring.data.size();
+    if (requested > capacity)
+        ring.set_size (requested);
+    else
+    {
+        int size = 1;
+        while (size < requested)
+            size *= 2;
+        // Storage beyond the old size may still hold an earlier, larger lap.
+        for (int i = ring.size; i < size; ++i)
+            ring.data.set (i, 0.0f);
+        ring.size = size;
+        ring.mask = size - 1;
+        ring.mask_f = static_cast<float> (ring.mask);
+        ring.write = 0;
+    }
     sample_rate = rate;
     phase_increment = last_rate / rate;
     if (this->rate != last_rate)

@@ -1,4 +1,4 @@
-#include "fx/Diffuser.h"
+#include "dsp/Diffuser.h"
 
 #include "support/RealtimeGuard.h"
 
@@ -53,6 +53,24 @@ TEST (ModulatedAllpass, RingCoversTheLongestDelayPlusABlock)
         stage.prepare (c.rate);
         EXPECT_EQ (stage.ring.size, c.ring) << c.ms << " ms at " << c.rate;
     }
+}
+
+TEST (ModulatedAllpass, PreparingAgainWithinTheLargestRingSoFarAllocatesNothing)
+{
+    ModulatedAllpass stage (50.0f);
+    stage.prepare (96000.0);
+    std::vector<float> ones (8192, 1.0f);
+    stage.process (ones.data(), 8192);
+    {
+        test::RealtimeGuard guard;
+        stage.prepare (48000.0);
+        EXPECT_EQ (stage.ring.size, 4096);
+        stage.prepare (96000.0);
+        EXPECT_EQ (stage.ring.size, 8192);
+    }
+    // The half that served the smaller ring meanwhile was cleared when the ring grew back.
+    for (int i = 4096; i < 8192; ++i)
+        ASSERT_EQ (stage.ring.data[i], 0.0f) << i;
 }
 
 TEST (ModulatedAllpass, WithoutDepthIsAnAllpassAroundHalfTheRing)
