@@ -368,3 +368,38 @@ TEST_F (TheUiTest, SelectingAParameterOpensTheTabsAroundItsSliderFromTheInsideOu
     editor->removeFromDesktop();
 }
 }
+
+namespace vexa::test
+{
+TEST_F (TheUiTest, FocusOnAnUnnamedLayoutReturnsToTheEditorAtTheNextTick)
+{
+    ASSERT_TRUE (ensure_window_manager_atoms());
+    auto editor = open_editor();
+    auto* rows = dynamic_cast<Layoutable*> (editor->kit.get ("main_rows"));
+    struct Field : juce::TextEditor, Layoutable
+    {
+        Field() : Layoutable (nullptr, *this, LayoutGeometry {}) {}
+        ~Field() override { unlink_all(); }
+    };
+    struct Case { const char* name; juce::String component_name; bool back_to_editor; };
+    const Case cases[] = { { "unnamed layout", "", true }, { "named layout", "notes", false } };
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    for (const auto& c : cases)
+    {
+        Field field;
+        rows->add_child (&field, true);
+        field.setBounds (0, 0, 100, 20);
+        field.setName (c.component_name);
+        field.setWantsKeyboardFocus (true);
+        field.grabKeyboardFocus();
+        ASSERT_TRUE (field.hasKeyboardFocus (false)) << c.name;
+        editor->on_tick();
+        EXPECT_EQ (editor->hasKeyboardFocus (false), c.back_to_editor) << c.name;
+        EXPECT_EQ (field.hasKeyboardFocus (false), ! c.back_to_editor) << c.name;
+        editor->grabKeyboardFocus();
+        editor->on_tick();
+    }
+    editor->removeFromDesktop();
+}
+}
