@@ -150,7 +150,8 @@ TEST_F (TheUiTest, AUserResizeIsRememberedByTheInstanceAndTheSettings)
         editor->setSize (0, 0);
     }
     EXPECT_EQ (processor->last_editor_height.load(), 950);
-    EXPECT_NEAR (settings().getDoubleValue (SettingsKeys::DEFAULT_UI_SCALE), 0.0, 1e-9);  // the 0 x 0 resize is stored too
+    // The 0 x 0 resize neither lays out nor stores a scale.
+    EXPECT_NEAR (settings().getDoubleValue (SettingsKeys::DEFAULT_UI_SCALE), 950.0 / 800.0, 1e-9);
 
     settings().setValue (SettingsKeys::DEFAULT_UI_SCALE, 1.0);
     settings().setValue (SettingsKeys::REMEMBER_UI_DIMENSIONS, false);
