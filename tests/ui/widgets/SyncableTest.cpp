@@ -267,11 +267,13 @@ TEST_F (SyncableTest, HostChangesMoveTheSliderAndDefaultsComeBackOnDoubleAndAltC
 
     // Another binding to the same value keeps the syncer; null unbinds.
     auto syncer = slider.syncer;
+    EXPECT_EQ (slider.get_synced_name(), "master_gain");
     slider.sync_to (param->float_value, undo);
     EXPECT_EQ (slider.syncer, syncer);
     slider.sync_to (std::shared_ptr<PluginParam> (), undo);
     EXPECT_EQ (slider.syncer, nullptr);
     EXPECT_FALSE (slider.isTimerRunning());
+    EXPECT_EQ (slider.get_synced_name(), "");
 }
 
 TEST_F (SyncableTest, ABoundSliderRepaintsOnlyAfterItsValueMovedAndAnUnstyledOneIsRed)
