@@ -151,6 +151,7 @@ TEST_F (SyncableTest, AToggleFollowsItsValueAndWritesEachClickAsOneEdit)
         EXPECT_EQ (toggle.getToggleState(), c.on) << c.value01;
     }
     EXPECT_EQ (toggle.target_name, "mono_mode");
+    EXPECT_EQ (toggle.get_bound_param(), param);
     EXPECT_EQ (toggle.get_tooltip(), param->description.description);
 
     param->float_value->set_value01 (0.0f);
@@ -268,6 +269,7 @@ TEST_F (SyncableTest, HostChangesMoveTheSliderAndDefaultsComeBackOnDoubleAndAltC
     // Another binding to the same value keeps the syncer; null unbinds.
     auto syncer = slider.syncer;
     EXPECT_EQ (slider.get_synced_name(), "master_gain");
+    EXPECT_EQ (slider.get_bound_param(), param);
     slider.sync_to (param->float_value, undo);
     EXPECT_EQ (slider.syncer, syncer);
     slider.sync_to (std::shared_ptr<PluginParam> (), undo);
