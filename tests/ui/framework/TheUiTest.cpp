@@ -1,6 +1,7 @@
 #include "ids/SettingsKeys.h"
 #include "processor/ProcessorTestKit.h"
 #include "ui/EditorTestKit.h"
+#include "ui/pages/ModalDialogTestKit.h"
 #include "ui/framework/LookAndFeel.h"
 #include "ui/framework/OGL_Layout.h"
 #include "ui/framework/TheUi.h"
@@ -14,7 +15,7 @@ namespace vexa::test
 namespace
 {
 // Before JUCE looks the atoms up for the first time, which caches them for the process.
-const bool atoms_at_start = ensure_window_manager_atoms();
+const bool atoms_at_start = make_window_manager_atoms();
 
 // Writes what the editor asks of it into a shared journal.
 struct RecordingUix : Uix
@@ -269,7 +270,7 @@ namespace vexa::test
 {
 TEST_F (TheUiTest, OpensOnTheDesktopAndClosesAgainRepeatedly)
 {
-    ASSERT_TRUE (ensure_window_manager_atoms());
+    ASSERT_TRUE (make_window_manager_atoms());
     for (int round = 0; round < 3; ++round)
     {
         auto editor = open_editor();
@@ -287,7 +288,7 @@ TEST_F (TheUiTest, OpensOnTheDesktopAndClosesAgainRepeatedly)
 
 TEST_F (TheUiTest, RendersThroughOpenGLWhereTheDriverAllows)
 {
-    ASSERT_TRUE (ensure_window_manager_atoms());
+    ASSERT_TRUE (make_window_manager_atoms());
     settings().setValue (SettingsKeys::DISABLE_OPEN_GL, false);
     auto count_lines = [] (const juce::String& text)
     {
@@ -328,7 +329,7 @@ namespace vexa::test
 {
 TEST_F (TheUiTest, SelectingAParameterOpensTheTabsAroundItsSliderFromTheInsideOut)
 {
-    ASSERT_TRUE (ensure_window_manager_atoms());
+    ASSERT_TRUE (make_window_manager_atoms());
     auto editor = open_editor();
     auto& kit = editor->kit;
     auto* rows = dynamic_cast<Layoutable*> (kit.get ("main_rows"));
@@ -374,7 +375,7 @@ namespace vexa::test
 {
 TEST_F (TheUiTest, FocusOnAnUnnamedLayoutReturnsToTheEditorAtTheNextTick)
 {
-    ASSERT_TRUE (ensure_window_manager_atoms());
+    ASSERT_TRUE (make_window_manager_atoms());
     auto editor = open_editor();
     auto* rows = dynamic_cast<Layoutable*> (editor->kit.get ("main_rows"));
     struct Field : juce::TextEditor, Layoutable
