@@ -51,6 +51,8 @@ public:
     void reset_params_not_in (const juce::StringArray& keep) override;
     float default_value_of (const juce::String& id) const override;
     void clear_all_modulations();
+    // The undo manager the editor's widgets edit under.
+    juce::UndoManager* get_undo_manager() const noexcept { return undo_manager_; }
     void add_modulated_param (std::shared_ptr<PluginParam> param);
     void update_param_modulation (std::shared_ptr<PluginParam> param);
 

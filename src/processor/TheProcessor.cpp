@@ -45,7 +45,8 @@ TheProcessor::~TheProcessor()
 
 juce::AudioProcessorEditor* TheProcessor::create_ui()
 {
-    // Stands in for the synthesizer's own editor until it exists.
+    if (editor_maker)
+        return editor_maker (*this);
     return new juce::GenericAudioProcessorEditor (*this);
 }
 }

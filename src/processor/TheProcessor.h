@@ -14,6 +14,8 @@ class TheProcessor : public PluginProcessor
 {
 public:
     using ModelMaker = std::function<std::shared_ptr<Model> (TheProcessor&)>;
+    // The editor sits above this layer, so whoever creates the processor says how to make it.
+    using EditorMaker = std::function<juce::AudioProcessorEditor* (TheProcessor&)>;
 
     // Without a maker the model is TheModel.
     explicit TheProcessor (ModelMaker make_model = {});
@@ -26,6 +28,8 @@ public:
     juce::AudioProcessorEditor* create_ui() override;
     std::shared_ptr<Model> get_model() override { return model; }
 
+    // Without a maker the host gets JUCE's generic parameter editor.
+    EditorMaker editor_maker;
     BlockChainDefs chain_defs;
     std::shared_ptr<Model> model;
 

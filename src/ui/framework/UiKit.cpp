@@ -1,6 +1,8 @@
 #include "ui/framework/UiKit.h"
 
+#include "params/ParamRegistry.h"
 #include "ui/framework/Layoutable.h"
+#include "ui/widgets/Syncable.h"
 
 namespace vexa
 {
@@ -86,6 +88,29 @@ void UiKit::clear_anonymous()
         component.reset();
     }
     anonymous_components.clear();
+}
+
+void UiKit::sync_widgets_to_params (const juce::ValueTree& tree, ParamRegistry* registry)
+{
+    if (registry != nullptr)
+    {
+        for (juce::HashMap<juce::String, juce::Component*>::Iterator it (ids); it.next();)
+        {
+            auto* syncable = dynamic_cast<Syncable*> (it.getValue());
+            if (syncable == nullptr || syncable->target_name.isEmpty())
+                continue;
+            auto id = syncable->target_name;
+            if (id.contains ("$"))
+            {
+                const int n = tree.isValid() ? (int) tree.getProperty ("MOD_SRC_INDEX", 0) : 0;
+                const auto padded = id.replace ("$", n >= 0 && n < 10 ? "0" + juce::String (n) : juce::String (n));
+                id = registry->get_param_in_context (tree, padded) != nullptr ? padded : id.replace ("$", juce::String (n));
+            }
+            if (auto param = registry->get_param_in_context (tree, id))
+                syncable->sync_to (param, dynamic_cast<VexaUndoManager*> (registry->get_undo_manager()));
+        }
+    }
+    _on_synced.emit();
 }
 
 juce::String concat_texts_and_number (const juce::String& text1, const juce::String& text2, int n)

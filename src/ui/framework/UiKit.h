@@ -12,6 +12,8 @@
 // component, owner of what the layout reader made for it. Message thread only.
 namespace vexa
 {
+class ParamRegistry;
+
 class UiKit : public virtual Receiver
 {
 public:
@@ -35,6 +37,10 @@ public:
 
     // Forgets and frees the anonymous components, so a rebuild makes only them anew.
     void clear_anonymous();
+
+    // Binds every Syncable widget by its "sync_to" text; "$" there takes the tree's
+    // "MOD_SRC_INDEX", two digits first, plain when no such parameter exists. Then _on_synced.
+    void sync_widgets_to_params (const juce::ValueTree& tree, ParamRegistry* registry);
 
     juce::HashMap<juce::String, juce::Component*> ids;
     std::vector<std::shared_ptr<juce::Component>> named_components;

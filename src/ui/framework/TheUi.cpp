@@ -1,0 +1,117 @@
+#include "ui/framework/TheUi.h"
+
+#include "engine/Model.h"
+#include "params/ParamRegistry.h"
+#include "processor/TheProcessor.h"
+#include "ui/framework/OGL_Layout.h"
+#include "ui/framework/layouts/BoxLayouts.h"
+
+namespace vexa
+{
+void UiFactory::add_all_components (TheUi* editor)
+{
+    editor->add_component ("plugin_ui", editor, false);
+    editor->add_component ("ogl_master", new OGL_Layout (editor, *editor, editor->open_gl_disabled, LayoutGeometry {}), true);
+    editor->add_component ("main_rows", new V_Layout (editor, LayoutGeometry {}), true);
+}
+
+TheUi::TheUi (TheProcessor& p, juce::AudioProcessorValueTreeState& state, ControllerMaker make_controllers)
+    : PluginUi (p, state, juce::File(), juce::File()), the_processor (&p), model (p.get_model().get())
+{
+    log ("TheUi ctor");
+    UiFactory::add_all_components (this);
+    layout_reader.add (kit);
+
+    set_plugin_dim();
+    layout_reader.on_reload = colour_updater.on_reload;
+
+    auto* registry = model != nullptr ? model->param_registry.get() : nullptr;
+    kit.sync_widgets_to_params (juce::ValueTree(), registry);
+
+    if (make_controllers)
+        make_controllers (*this, *uixs);
+    for (auto& uix : uixs->uixs)
+    {
+        uix->init_respond_to_pluginstate();
+        uix->init_respond_to_ui_state();
+        uix->init_respond_to_useractions();
+        uix->init_the_ui();
+    }
+    // The modulation controller shows the selected slider in its labels; until it exists the
+    // set reports its absence.
+    log_static_error ("UixSet failed");
+
+    auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
+    const std::pair<int, const char*> colours[] = { { juce::TextButton::buttonColourId, "panel_back_clr" },
+                                                    { juce::ComboBox::outlineColourId, "shade3" },
+                                                    { juce::TextEditor::outlineColourId, "shade9" },
+                                                    { juce::TextEditor::backgroundColourId, "shade1" },
+                                                    { juce::TextEditor::textColourId, "shade8" },
+                                                    { juce::TextEditor::highlightColourId, "shade4" } };
+    for (auto [colour_id, name] : colours)
+        lf.setColour (colour_id, NamedColour (name).get());
+
+    enable_background_gradient();
+    constructed = true;
+}
+
+TheUi::~TheUi()
+{
+    log ("TheUi dtor ...");
+    juce::PopupMenu::dismissAllActiveMenus();
+    unlink_all();
+}
+
+void TheUi::enable_background_gradient()
+{
+    auto* master = dynamic_cast<OGL_Layout*> (kit.get ("ogl_master"));
+    if (master == nullptr)
+        return;
+    master->background_painter = [this] (juce::Graphics& g, OGL_Layout& layout)
+    {
+        if (high_contrast)
+        {
+            g.fillAll (juce::Colour (0xFF000000u));
+            return;
+        }
+        const float w = (float) layout.getWidth(), h = (float) layout.getHeight();
+        g.setGradientFill (juce::ColourGradient (NamedColour ("gradient_top").get(), w / 2.0f, 0.0f, layout.back_clr.get(),
+                                                 w / 2.0f, h, true));
+        g.fillAll();
+    };
+}
+
+void TheUi::on_layout_reloaded()
+{
+    kit.sync_widgets_to_params (juce::ValueTree(), model != nullptr ? model->param_registry.get() : nullptr);
+    for (auto& uix : uixs->uixs)
+        uix->on_layout_reloaded();
+}
+
+void TheUi::on_tick()
+{
+    if (! constructed)
+        return;
+    for (auto& uix : uixs->uixs)
+        uix->update();
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != last_focused)
+    {
+        last_focused = focused;
+        if (auto* l = dynamic_cast<Layoutable*> (focused); l != nullptr && focused->getName().isEmpty())
+            grabKeyboardFocus();
+    }
+
+    const bool hcm = get_settings().getBoolValue ("HighContrastMode", false);
+    if (hcm != high_contrast)
+    {
+        high_contrast = hcm;
+        enable_background_gradient();
+        apply_alpha (true);
+        ColourRegistry::high_contrast = hcm;
+        colour_updater.reload();
+        repaint();
+    }
+}
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/framework/PluginUi.h"
+
+#include <functional>
+
+// The plug-in's editor: builds the layout block "plugin_ui" around the components it makes in
+// code, binds the widgets to their parameters, creates and initialises the page controllers and
+// drives them from its tick. Message thread only.
+namespace vexa
+{
+class TheProcessor;
+class TheUi;
+
+struct UiFactory
+{
+    // The components the script places by id but cannot create itself.
+    static void add_all_components (TheUi* editor);
+};
+
+class TheUi : public PluginUi
+{
+public:
+    // Fills the controller set; without one the set stays empty.
+    using ControllerMaker = std::function<void (TheUi&, UixSet&)>;
+
+    TheUi (TheProcessor& processor, juce::AudioProcessorValueTreeState& value_tree_state, ControllerMaker make_controllers = {});
+    ~TheUi() override;
+
+    void enable_background_gradient();
+    void on_layout_reloaded() override;
+    void on_tick() override;
+
+    TheProcessor* the_processor;
+    Model* model;
+    bool constructed = false;
+};
+}
