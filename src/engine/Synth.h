@@ -2,6 +2,7 @@
 
 #include "engine/ExpressionTracker.h"
 #include "engine/FloatBuffer.h"
+#include "engine/MpeNoteTracker.h"
 #include "modulation/MonoNoteStack.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -77,6 +78,9 @@ public:
     float reference_pitch = 440.0f;
     ExpressionTracker expression;
     bool track_expression = true;
+    // Plays the part of JUCE's instrument for the incoming MIDI, without allocating; the base's
+    // instrument keeps the settings the synthesiser was given but sees no events.
+    MpeNoteTracker note_tracker { *this };
 
 protected:
     using juce::MPESynthesiser::renderNextSubBlock;

@@ -8,6 +8,8 @@
 #include "processor/Playhead.h"
 #include "processor/SimdCheck.h"
 
+#include <algorithm>
+
 namespace vexa
 {
 namespace
@@ -23,6 +25,17 @@ namespace
         return message.getRawDataSize() >= 3 && status >= 0xb0 && status <= 0xbf;
     }
 }
+
+class PluginProcessor::DisplayFeed : public juce::Timer
+{
+public:
+    explicit DisplayFeed (PluginProcessor& owner) : _owner (owner) { startTimer (30); }
+    ~DisplayFeed() override { stopTimer(); }
+    void timerCallback() override { _owner.deliver_display_midi(); }
+
+private:
+    PluginProcessor& _owner;
+};
 
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -46,12 +59,14 @@ PluginProcessor::PluginProcessor()
 
     midi_scratch.ensureSize (512);
     startTimer (1000);
+    display_feed = std::make_unique<DisplayFeed> (*this);
 }
 
 PluginProcessor::~PluginProcessor()
 {
     unlink_all();
     stopTimer();
+    display_feed.reset();
     mpe_instrument.reset();
     bypass_parameter.reset();
     user_message.reset();
@@ -111,6 +126,17 @@ void PluginProcessor::set_up_mpe_instrument()
     mpe_instrument->setZoneLayout (layout);
 }
 
+void PluginProcessor::deliver_display_midi()
+{
+    const auto scope = display_fifo.read (display_fifo.getNumReady());
+    scope.forEach ([this] (int index)
+    {
+        const auto& slot = display_queue[(size_t) index];
+        if (mpe_instrument != nullptr)
+            mpe_instrument->processNextMidiEvent (juce::MidiMessage (slot.bytes.data(), slot.size));
+    });
+}
+
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int requested = requested_latency.load (std::memory_order_relaxed);
@@ -129,7 +155,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         {
             // Longer messages are system-exclusive, which the instrument ignores; building one
             // would allocate.
-            if (meta.numBytes > 3)
+            if (meta.numBytes > 3 || meta.numBytes < 1)
                 continue;
             const auto message = meta.getMessage();
             if (is_controller (message))
@@ -141,7 +167,12 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
                 if (rpn_detector.parseControllerMessage ((raw[0] & 0x0f) + 1, raw[1] & 0x7f, raw[2] & 0x7f, rpn))
                     continue;
             }
-            mpe_instrument->processNextMidiEvent (message);
+            const auto scope = display_fifo.write (1);
+            if (scope.blockSize1 < 1)
+                break;
+            auto& slot = display_queue[(size_t) scope.startIndex1];
+            std::copy (meta.data, meta.data + meta.numBytes, slot.bytes.begin());
+            slot.size = meta.numBytes;
         }
     }
 

@@ -394,6 +394,45 @@ TEST_F (TheModelTest, PanicStopsTheVoicesAndComesBeforeEveryStateSwitch)
     EXPECT_EQ (m.midi_chain->note_off_sweep.load(), BlockChain::sweep_length);
 }
 
+// Notes come and go on the audio thread: once the first notes have been played, neither the
+// display instrument nor the synthesiser's own note book may grow or shrink storage for them.
+TEST_F (TheModelTest, HostBlocksWithNoteEventsDoNotAllocateAfterWarmUp)
+{
+    processor->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    // Even blocks start a three-note chord on member channels, odd blocks end it; bend and
+    // pressure ride along.
+    auto block_of = [] (int k)
+    {
+        using M = juce::MidiMessage;
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+        const int chord = k / 2;
+        for (int i = 0; i < 3; ++i)
+        {
+            const int channel = 2 + (chord + i) % 15;
+            const int note = 48 + chord % 12 + 4 * i;
+            midi.addEvent (k % 2 == 0 ? M::noteOn (channel, note, 0.8f) : M::noteOff (channel, note), 10 * i);
+            midi.addEvent (M::pitchWheel (channel, 8192 + 100 * i), 70 + i);
+            midi.addEvent (M::channelPressureChange (channel, 20 * i), 100 + i);
+        }
+        return midi;
+    };
+
+    for (int k = 0; k < 64; ++k)
+    {
+        auto midi = block_of (k);
+        processor->processBlock (buffer, midi);
+    }
+    for (int k = 64; k < 128; ++k)
+    {
+        auto midi = block_of (k);
+        test::ScopedThreadAllocationCount allocations;
+        processor->processBlock (buffer, midi);
+        EXPECT_EQ (allocations.allocations(), 0u) << k;
+    }
+}
+
 TEST_F (TheModelTest, FullRecordingBufferIsReportedOnce)
 {
     auto& m = model();

@@ -221,6 +221,20 @@ TEST_F (ProcessorTest, RendersSubBlocksWithRebasedMidi)
     }
 }
 
+namespace
+{
+    // Records the messages that reach the display instrument.
+    struct RecordingInstrument : juce::MPEInstrument
+    {
+        void processNextMidiEvent (const juce::MidiMessage& message) override
+        {
+            received.add (message);
+            juce::MPEInstrument::processNextMidiEvent (message);
+        }
+        juce::Array<juce::MidiMessage> received;
+    };
+}
+
 TEST_F (ProcessorTest, NoteOnReachesTheModelInItsSubBlock)
 {
     auto p = make_processor();
@@ -237,8 +251,14 @@ TEST_F (ProcessorTest, NoteOnReachesTheModelInItsSubBlock)
     EXPECT_EQ (model.calls[3].n, 4);
     EXPECT_EQ (model.calls[3].num_events, 1);
     EXPECT_EQ (model.calls[3].positions[0], 3);
-    // The display instrument saw the note come and go.
-    EXPECT_EQ (p->mpe_instrument->getNumPlayingNotes(), 0);
+    // The display instrument sees the note come and go on the message thread.
+    auto instrument = std::make_shared<RecordingInstrument>();
+    p->mpe_instrument = instrument;
+    p->deliver_display_midi();
+    ASSERT_EQ (instrument->received.size(), 2);
+    EXPECT_TRUE (instrument->received[0].isNoteOn());
+    EXPECT_TRUE (instrument->received[1].isNoteOff());
+    EXPECT_EQ (instrument->getNumPlayingNotes(), 0);
 }
 
 TEST_F (ProcessorTest, BypassStopsOnlyTheCopy)
@@ -285,20 +305,6 @@ TEST_F (ProcessorTest, DisabledOutputLeavesTheHostBufferAlone)
     p.processBlock (buffer, midi);
     EXPECT_EQ (model_of (p).num_calls, 2);
     EXPECT_EQ (std::memcmp (buffer.getReadPointer (0), input.getReadPointer (0), 40 * sizeof (float)), 0);
-}
-
-namespace
-{
-    // Records the messages that reach the display instrument.
-    struct RecordingInstrument : juce::MPEInstrument
-    {
-        void processNextMidiEvent (const juce::MidiMessage& message) override
-        {
-            received.add (message);
-            juce::MPEInstrument::processNextMidiEvent (message);
-        }
-        juce::Array<juce::MidiMessage> received;
-    };
 }
 
 TEST_F (ProcessorTest, DisplayInstrumentHasTheFixedLowerZone)
@@ -354,6 +360,7 @@ TEST_F (ProcessorTest, FiltersParameterNumberMessagesPerChannel)
             // The model sees every event: the filter only guards the display.
             EXPECT_GT (model_of (*p).num_calls, 0);
         }
+        p->deliver_display_midi();
 
         juce::Array<int> delivered;
         for (auto& m : instrument->received)
