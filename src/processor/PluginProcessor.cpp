@@ -203,6 +203,10 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         remaining -= n;
     }
 
+    // An instrument has no input to pass on: bypassed, it is silent, and never hands the host
+    // back whatever its buffer held before (hosts may hand in buffers they never cleared).
+    if (bypassed)
+        buffer.clear();
     midi.clear();
 }
 }

@@ -261,7 +261,7 @@ TEST_F (ProcessorTest, NoteOnReachesTheModelInItsSubBlock)
     EXPECT_EQ (instrument->getNumPlayingNotes(), 0);
 }
 
-TEST_F (ProcessorTest, BypassStopsOnlyTheCopy)
+TEST_F (ProcessorTest, BypassSilencesTheOutputButTheModelRenders)
 {
     struct Case { float value; bool copied; };
     const Case cases[] = { { 0.0f, true }, { 0.49f, true }, { 0.5f, false }, { 1.0f, false } };
@@ -283,10 +283,9 @@ TEST_F (ProcessorTest, BypassStopsOnlyTheCopy)
 
         EXPECT_EQ (model.num_calls, 4) << c.value;
         EXPECT_TRUE (midi.isEmpty()) << c.value;
-        bool identical = true;
-        for (int ch = 0; ch < 2; ++ch)
-            identical = identical && std::memcmp (buffer.getReadPointer (ch), input.getReadPointer (ch), 100 * sizeof (float)) == 0;
-        EXPECT_EQ (identical, ! c.copied) << c.value;
+        // Bypassed, the host gets silence back, not what its buffer held.
+        const bool silent = buffer.getMagnitude (0, 100) == 0.0f;
+        EXPECT_EQ (silent, ! c.copied) << c.value;
         EXPECT_EQ (buffer.getSample (0, 99) == RecordingModel::sample_value (3, 3), c.copied) << c.value;
     }
 }
