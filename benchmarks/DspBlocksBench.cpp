@@ -1,5 +1,5 @@
-#include "blocks/catalogue/HilbertAllpassPair.h"
-#include "blocks/dsp/Biquad.h"
+#include "dsp/Biquad.h"
+#include "dsp/HilbertAllpassPair.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,14 +4,14 @@
 #include "core/TheState.h"
 #include "engine/BlockChain.h"
 #include "engine/BlockStripState.h"
+#include "engine/Model.h"
 #include "engine/TheSynth.h"
 #include "engine/TheVoice.h"
-#include "modulation/IModSys.h"
 #include "modulation/ModSrcProvider.h"
 #include "modulation/ModSrcRegistry.h"
 #include "modulation/ModStripState.h"
+#include "params/IModSys.h"
 #include "platform/KnownFolders.h"
-#include "processor/Model.h"
 #include "sources/NMFSet.h"
 
 #include "../tests/processor/BareProcessor.h"
@@ -85,8 +85,8 @@ void BM_TheSynth24Voices (benchmark::State& state)
         auto midi_strip = strip (*defs.midi_chain), osc_strip = strip (*defs.osc_chain);
         auto fil_strip = strip (*defs.fil_chain), fx_strip = strip (*defs.fx_chain);
         synth->set_midi_chain (defs.midi_chain->create_block_chain (*midi_strip, nullptr, nullptr));
-        synth->create_osc_chains (*defs.osc_chain, *osc_strip, nullptr);
-        synth->create_fil_chains (*defs.fil_chain, *fil_strip, nullptr);
+        synth->create_osc_chains ([&] (vexa::Voice* v) { return defs.osc_chain->create_block_chain (*osc_strip, v, nullptr); });
+        synth->create_fil_chains ([&] (vexa::Voice* v) { return defs.fil_chain->create_block_chain (*fil_strip, v, nullptr); });
         synth->set_fx_chain (defs.fx_chain->create_block_chain (*fx_strip, nullptr, nullptr));
 
         synth->set_sample (vexa::test::harmonic_set (40, 0.8f));

@@ -47,4 +47,15 @@ bool same_path (const juce::File& a, const juce::File& b)
 {
     return same_path (a.getFullPathName(), b.getFullPathName());
 }
+
+bool lies_below (const juce::File& file, const juce::File& folder)
+{
+    auto prefix = folder.getFullPathName();
+    if (prefix.isEmpty())
+        return false;
+    if (! prefix.endsWith (juce::File::getSeparatorString()))
+        prefix += juce::File::getSeparatorString();
+    const auto path = file.getFullPathName();
+    return path.length() > prefix.length() && same_path (path.substring (0, prefix.length()), prefix);
+}
 }

@@ -20,4 +20,8 @@ juce::String extension (const juce::String& path);
 // ignoring case where they are not (Windows).
 bool same_path (const juce::String& a, const juce::String& b);
 bool same_path (const juce::File& a, const juce::File& b);
+
+// Whether the file lies at any depth below the folder, with the path texts compared as
+// same_path compares them. A folder without a path holds nothing.
+bool lies_below (const juce::File& file, const juce::File& folder);
 }

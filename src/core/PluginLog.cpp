@@ -1,12 +1,13 @@
 #include "core/PluginLog.h"
 
+#include "core/SimdCheck.h"
 #include "ids/ProductConstants.h"
 #include "platform/KnownFolders.h"
-#include "processor/SimdCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <mutex>
 #include <sys/sysinfo.h>
 
 namespace vexa
@@ -14,6 +15,9 @@ namespace vexa
 namespace
 {
     std::atomic<PluginLog*> current_log { nullptr };
+    // Held by a static line while it writes through the current log, and by a log while it
+    // becomes or stops being the current one, so no line uses a log that is going away.
+    std::mutex current_log_use;
 
     constexpr juce::int64 max_initial_file_size = 100000;
     constexpr int no_id = -1;
@@ -36,8 +40,6 @@ namespace
 
 PluginLog::PluginLog()
 {
-    previous_ = current_log.exchange (this);
-
     log_file_ = default_log_file();
     const auto welcome = "Logfile for the audio plugin " + PRODUCT_NAME + " by " + MAKER_WEB_LINK;
     logger_ = std::make_unique<juce::FileLogger> (log_file_, welcome, max_initial_file_size);
@@ -60,13 +62,21 @@ PluginLog::PluginLog()
     const auto tag = make_host_tag (host_description_);
     log ("Host   : " + host_description_ + " referred to as " + tag, no_id);
     host_tag_ = tag;
+
+    // Announced only now: static lines from other threads need the file writer, and must not
+    // break into the header.
+    const std::lock_guard<std::mutex> hold (current_log_use);
+    previous_ = current_log.exchange (this);
 }
 
 PluginLog::~PluginLog()
 {
     // Static lines from now on find no log instead of one that is going away.
-    auto* self = this;
-    current_log.compare_exchange_strong (self, previous_);
+    {
+        const std::lock_guard<std::mutex> hold (current_log_use);
+        auto* self = this;
+        current_log.compare_exchange_strong (self, previous_);
+    }
 
     log ("Detach from " + host_description_, no_id);
     logger_.reset();
@@ -139,12 +149,14 @@ PluginLog& plugin_log()
 
 void write_static_line (const juce::String& message)
 {
+    const std::lock_guard<std::mutex> hold (current_log_use);
     if (auto* log = PluginLog::get_current())
         log->_write (PluginLog::make_time_stamp (juce::Time::getCurrentTime()) + " [ STATIC ] (-) " + message);
 }
 
 void write_static_error_line (const juce::String& message)
 {
+    const std::lock_guard<std::mutex> hold (current_log_use);
     if (auto* log = PluginLog::get_current())
         log->_write (PluginLog::make_time_stamp (juce::Time::getCurrentTime()) + " [ STATIC ] (-) ERROR: " + message
                      + error_marker());

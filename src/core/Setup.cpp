@@ -4,12 +4,6 @@
 
 namespace vexa
 {
-namespace
-{
-    // The two stores whose files may be loaded into each other.
-    const juce::StringArray setup_tree_types { "VexaSynthSetup", "KorvInstanceVals" };
-}
-
 Setup::Setup (juce::String type) : tree (juce::Identifier (type)), signals (tree)
 {
     signals._on_own_property_changed.add_connection (this, [this] (juce::ValueTree& node, juce::Identifier const& property)
@@ -79,18 +73,17 @@ juce::String Setup::load (juce::File file)
     if (! read_file_capped (file, block, max_setup_stream_bytes))
         return "Cant load setup - no permission to access the file " + path;
 
-    // An empty file holds nothing to load; anything else must be a setup.
-    if (block.getSize() > 0)
-    {
-        const auto read = read_tree_stream (block.getData(), block.getSize(), max_setup_stream_bytes);
-        if (! read.isValid() || ! setup_tree_types.contains (read.getType().toString()) || read.getNumChildren() != 0)
-            return "Cant load setup - the file " + path + " is no valid setup.";
+    // Only a tree of this store's own type is a setup for it: an empty file, or the other store's
+    // values, would otherwise report a load and clear the mark while bringing in nothing or keys
+    // this store has no use for.
+    const auto read = read_tree_stream (block.getData(), block.getSize(), max_setup_stream_bytes);
+    if (! read.isValid() || read.getType() != tree.getType() || read.getNumChildren() != 0)
+        return "Cant load setup - the file " + path + " is no valid setup.";
 
-        for (int i = 0; i < read.getNumProperties(); ++i)
-        {
-            const auto name = read.getPropertyName (i);
-            _init_value (name.toString(), read.getProperty (name));
-        }
+    for (int i = 0; i < read.getNumProperties(); ++i)
+    {
+        const auto name = read.getPropertyName (i);
+        _init_value (name.toString(), read.getProperty (name));
     }
 
     set_modified (false);

@@ -25,7 +25,8 @@ struct Setup : public Receiver
     void set_modified (bool new_modified);
 
     // Both return the message for the user; neither logs. A failed save or load changes nothing,
-    // and a failed save leaves any previous file whole.
+    // and a failed save leaves any previous file whole. A load takes only a file that holds a
+    // tree of this store's own type; an empty file is refused too.
     juce::String save (juce::File file, bool clear_modified);
     juce::String load (juce::File file);
 

@@ -14,7 +14,15 @@ namespace
 
 juce::String to_string() { return {}; }
 juce::String to_string (int value) { return juce::String (value); }
-juce::String to_string (float value) { return juce::String (value); }
+juce::String to_string (float value)
+{
+    // juce::String (float) formats through a stream on the global locale, which may group digits
+    // and use "," as the decimal point.
+    std::ostringstream stream;
+    stream.imbue (std::locale::classic());
+    stream << std::setprecision (6) << (double) value;
+    return juce::String (stream.str());
+}
 juce::String to_string (bool value) { return value ? "true" : "false"; }
 juce::String to_string (const juce::String& text) { return text; }
 juce::String to_string (const char* text) { return juce::String (text); }
@@ -220,4 +228,14 @@ private:
 };
 
 static to_string_Test to_string_test;
+
+juce::String to_two_digits (const juce::String& prefix, int n)
+{
+    return prefix + "_" + (n <= 9 ? "0" : "") + juce::String (n);
+}
+
+juce::String make_indexed_param_id (const juce::String& prefix, int n, const juce::String& suffix)
+{
+    return to_two_digits (prefix, n) + "_" + suffix;
+}
 }

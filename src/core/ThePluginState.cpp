@@ -3,7 +3,6 @@
 #include "core/VarConverters.h"
 #include "ids/KorvSpecificState.h"
 #include "ids/PresetInfoIds.h"
-#include "sources/NMFSet.h"
 
 namespace vexa
 {
@@ -24,14 +23,15 @@ namespace
     }
 }
 
-ThePluginState::ThePluginState (VexaUndoManager* undo_manager)
+ThePluginState::ThePluginState (VexaUndoManager* undo_manager, juce::var empty_nmf_set)
     : TheState::Part (KORV_SPECIFIC_STATE),
       tree (make_tree_with_object_id (KORV_SPECIFIC_STATE)),
-      _undo_manager (undo_manager)
+      _undo_manager (undo_manager),
+      _empty_nmf_set (std::move (empty_nmf_set))
 {
     tree.setProperty (AUTHOR_NAME, default_author, nullptr);
-    tree.setProperty (NMFSET_1, NMFSet::empty_as_var(), nullptr);
-    tree.setProperty (NMFSET_2, NMFSet::empty_as_var(), nullptr);
+    tree.setProperty (NMFSET_1, _empty_nmf_set, nullptr);
+    tree.setProperty (NMFSET_2, _empty_nmf_set, nullptr);
     tree.setProperty (PRESET_INFO, juce::String(), nullptr);
     tree.setProperty (TAG_LIST, string_array_to_var ({}), nullptr);
     tree.setProperty (MACRO_NAMES, string_array_to_var ({ "MACRO 1", "MACRO 2", "MACRO 3", "MACRO 4" }), nullptr);
@@ -168,7 +168,7 @@ juce::var ThePluginState::get_nmf_set_var (int which) const
 {
     const auto* id = nmf_set_id (which);
     if (id == nullptr || ! tree.hasProperty (*id))
-        return NMFSet::empty_as_var();
+        return _empty_nmf_set;
 
     return tree.getProperty (*id);
 }

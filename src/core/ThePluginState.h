@@ -12,7 +12,9 @@ namespace vexa
 class ThePluginState : public TheState::Part, public Receiver
 {
 public:
-    explicit ThePluginState (VexaUndoManager* undo_manager);
+    // empty_nmf_set: the stored form of an oscillator without a set, which the sound sources
+    // (a layer above) define.
+    ThePluginState (VexaUndoManager* undo_manager, juce::var empty_nmf_set);
     ~ThePluginState() override;
 
     juce::ValueTree get_tree() override { return tree; }
@@ -60,6 +62,7 @@ public:
 
 private:
     VexaUndoManager* _undo_manager;
+    const juce::var _empty_nmf_set;
 
     void _on_own_property_changed (juce::ValueTree& node, juce::Identifier const& property);
     void _begin (const juce::String& name);

@@ -1,5 +1,6 @@
 #include "core/TheSetup.h"
 #include "core/FileHelpers.h"
+#include "core/LinearCurve.h"
 #include "core/TheState.h"
 
 namespace vexa
@@ -12,9 +13,7 @@ namespace
 
 juce::var default_curve_var()
 {
-    juce::Array<juce::var> form { juce::var ("LINEAR_CURVE_ID"), juce::var (2), juce::var (0.0), juce::var (0.0),
-                                  juce::var (1.0), juce::var (1.0) };
-    return form;
+    return LinearCurveData().to_value_tree();
 }
 
 TheSetup::TheSetup (std::shared_ptr<Setup> store)

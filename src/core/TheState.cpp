@@ -6,8 +6,6 @@
 #include "core/TreeStream.h"
 #include "core/UserMessage.h"
 #include "ids/StateIds.h"
-#include "modulation/IModSrc.h"
-#include "processor/ParamRegistry.h"
 
 #include <map>
 #include <optional>
@@ -137,7 +135,7 @@ bool TheState::Listener::listens_to (const juce::ValueTree& tree) const
 
 TheState::TheState (const Logging& owner, std::shared_ptr<LockWithCounter> state_lock,
                     juce::AudioProcessorValueTreeState* value_tree_state, VexaUndoManager* undo_manager,
-                    std::shared_ptr<ParamRegistry> param_registry, UserMessage* user_message)
+                    std::shared_ptr<PresetParams> param_registry, UserMessage* user_message)
     : Logging (owner),
       _state_lock (std::move (state_lock)),
       _value_tree_state (value_tree_state),
@@ -630,10 +628,9 @@ void TheState::_switch_state (juce::ValueTree tree, const juce::String& transact
         tree = state_converter (tree);
 
     log ("before copying new state");
-    set_dirty (dirty);
-    _setting_state = true;
 
-    // Looked up before the live parts are emptied, so a tree without parts leaves the sound whole.
+    // Checked before anything is written, so a tree without parts leaves the sound, its dirty flag
+    // and the undo history as they were.
     const auto new_parts = tree.getChildWithName (StateIds::PARTS);
     if (! new_parts.isValid())
     {
@@ -641,6 +638,9 @@ void TheState::_switch_state (juce::ValueTree tree, const juce::String& transact
         _show_error ("Can't load - invalid format!");
         return;
     }
+
+    set_dirty (dirty);
+    _setting_state = true;
 
     for (int i = _parts_tree.getNumChildren(); --i >= 0;)
     {

@@ -12,7 +12,6 @@
 
 namespace vexa
 {
-class ParamRegistry;
 class UserMessage;
 
 // A new tree of the given type carrying a fresh random "object_id" (32 lowercase hex digits).
@@ -65,6 +64,19 @@ public:
         virtual bool is_part_tree (juce::ValueTree tree) = 0;
     };
 
+    // The host parameters as a switch and a reset need them. The parameter registry, a layer
+    // above the state, implements it.
+    class PresetParams
+    {
+    public:
+        virtual ~PresetParams() = default;
+        // The ids whose values a preset stores, in the order they are written.
+        virtual juce::StringArray get_preset_param_ids() const = 0;
+        virtual float default_value_of (const juce::String& id) const = 0;
+        // Every parameter not in `keep` goes back to its default.
+        virtual void reset_params_not_in (const juce::StringArray& keep) = 0;
+    };
+
     // A tree of another object of the instance that rides in the host chunk (the setups).
     struct ChunkProvider
     {
@@ -77,7 +89,7 @@ public:
     // user_message: where switches and streams show their errors; may be null.
     TheState (const Logging& owner, std::shared_ptr<LockWithCounter> state_lock,
               juce::AudioProcessorValueTreeState* value_tree_state, VexaUndoManager* undo_manager,
-              std::shared_ptr<ParamRegistry> param_registry, UserMessage* user_message = nullptr);
+              std::shared_ptr<PresetParams> param_registry, UserMessage* user_message = nullptr);
     ~TheState() override;
 
     // Registration at start-up; neither marks the sound unsaved nor emits a signal.
@@ -187,7 +199,7 @@ private:
     UserMessage* _user_message;
     int _provider_registrations = 0;
     bool _is_pluginval_host;
-    std::shared_ptr<ParamRegistry> _param_registry;
+    std::shared_ptr<PresetParams> _param_registry;
     bool _any_property_not_updated = false;
     bool _setting_state = false;
     bool _undo_redo_mode = false;

@@ -15,15 +15,17 @@ UserMessage::~UserMessage()
 void UserMessage::show_info (const juce::String& text)
 {
     info_text = text;
-    if (error_text.isEmpty())
-        _on_message.emit ({ text, false });
+    // A slot may close the editor and with it this object.
+    if (error_text.isEmpty() && _on_message.emit ({ text, false }) == BailoutState::bailed_out)
+        return;
     info_countdown = info_ticks;
 }
 
 void UserMessage::show_error (const juce::String& text)
 {
     error_text = text;
-    _on_message.emit ({ text, true });
+    if (_on_message.emit ({ text, true }) == BailoutState::bailed_out)
+        return;
     error_countdown = error_ticks;
 }
 

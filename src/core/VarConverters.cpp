@@ -1,5 +1,7 @@
 #include "core/VarConverters.h"
 
+#include "core/PluginLog.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace vexa
@@ -108,4 +110,48 @@ public:
 
 static VarConverterTest var_converter_test;
 static ArrayHelperTest array_helper_test;
+
+juce::var named_value_set_to_var (const juce::NamedValueSet& set)
+{
+    juce::Array<juce::var> flat;
+    flat.ensureStorageAllocated (set.size() * 2);
+    for (const auto& entry : set)
+    {
+        flat.add (entry.name.toString());
+        flat.add (entry.value);
+    }
+    return flat;
+}
+
+juce::NamedValueSet named_value_set_from_var (const juce::var& value, bool& ok)
+{
+    ok = false;
+    const auto* flat = value.getArray();
+    if (flat == nullptr)
+    {
+        log_static_error ("Cant create NamedValueSet from var - is no array", concat ("nvs", "=", value));
+        return {};
+    }
+    if (flat->size() % 2 != 0)
+    {
+        log_static_error ("Cant create NamedValueSet from var - invalid size", concat ("nvs", "=", value));
+        return {};
+    }
+
+    juce::NamedValueSet set;
+    for (int i = 0; i < flat->size(); i += 2)
+    {
+        const auto& name = flat->getReference (i);
+        // An empty name cannot become an identifier.
+        if (! name.isString() || name.toString().isEmpty())
+        {
+            log_static_error ("Invalid entry while creating NamedValueSet from var - not a string",
+                              concat ("name", "=", name), concat ("nvs", "=", value));
+            continue;
+        }
+        set.set (name.toString(), flat->getReference (i + 1));
+    }
+    ok = true;
+    return set;
+}
 }

@@ -41,4 +41,12 @@ juce::Array<T> var_to_array (const juce::var& value)
         std::memcpy (result.getRawDataPointer(), block->getData(), block->getSize());
     return result;
 }
+
+// [name 1, value 1, name 2, value 2, ...] in the set's order: how the preset library stores named
+// values (module presets, state files).
+juce::var named_value_set_to_var (const juce::NamedValueSet& set);
+
+// The reverse. Not an array or an odd size: an empty set and ok false. A pair whose name is no
+// text is skipped with a log line; ok is then still true.
+juce::NamedValueSet named_value_set_from_var (const juce::var& value, bool& ok);
 }

@@ -6,7 +6,7 @@
 namespace vexa
 {
 BlockBase::BlockBase (juce::String prefix, juce::String iid, juce::String tid, juce::String name, juce::String short_text,
-                      int instance, int order, juce::String help, TheModel* the_model)
+                      int instance, int order, juce::String help, Model* the_model)
     : block_prefix (std::move (prefix)),
       instance_id (std::move (iid)),
       type_id (std::move (tid)),

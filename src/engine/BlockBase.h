@@ -6,7 +6,7 @@ namespace vexa
 {
 class BlockChain;
 class BlockStripState;
-class TheModel;
+class Model;
 
 // The identity of one block instance. A plain value: copies share the texts and pointers. Its
 // stored form is a strip entry (to_entry_tree / read_block_strip_entry); nothing else of it is
@@ -15,7 +15,7 @@ struct BlockBase
 {
     BlockBase() = default;
     BlockBase (juce::String block_prefix, juce::String instance_id, juce::String type_id, juce::String block_name,
-               juce::String short_name, int instance_number, int sort_order, juce::String help_text, TheModel* model);
+               juce::String short_name, int instance_number, int sort_order, juce::String help_text, Model* model);
 
     // A new "BLOCK_VT" node with the five stored properties, made without undo.
     juce::ValueTree to_entry_tree() const;
@@ -35,7 +35,7 @@ struct BlockBase
     // Rank inside a strip: a sequence never lets it decrease.
     int sort_order = 0;
     juce::String help_text;
-    TheModel* model = nullptr;
+    Model* model = nullptr;
     BlockChain* chain = nullptr;
     BlockStripState* strip_state = nullptr;
 };

@@ -3,7 +3,7 @@
 #include "core/PluginLog.h"
 #include "engine/BlockStripState.h"
 #include "engine/VoiceBlock.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 
 namespace vexa
 {
@@ -367,6 +367,11 @@ void BlockChain::set_mod_flag (bool bipolar) noexcept
 {
     for (const auto& b : pool)
         b->set_mod_flag (bipolar);
+}
+
+void BlockChain::remove_all_blocks()
+{
+    strip.remove_all_blocks();
 }
 
 void BlockChain::start_note (float frequency_hz) noexcept

@@ -2,8 +2,9 @@
 
 #include "core/Signal.h"
 #include "core/SpinLockedSharedPtr.h"
-#include "engine/FloatBuffer.h"
-#include "engine/ParamSmoother.h"
+#include "dsp/FloatBuffer.h"
+#include "dsp/ParamSmoother.h"
+#include "synth/SynthModulation.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -57,7 +58,7 @@ struct FxSequence
 // attach_mod_source, mod_sources_attached. Audio thread: every other operation (noexcept, no
 // allocation, no lock). Block activations and reset requests from the message thread are
 // carried out at the start of the chain's next audio pass.
-class BlockChain : public Receiver
+class BlockChain : public Receiver, public IModChain
 {
 public:
     BlockChain (BlockStripState& strip, std::shared_ptr<PluginParam> chain_on);
@@ -89,19 +90,21 @@ public:
     void process (StereoBuffer& buffer, int n, float mix) noexcept;
     // The buffer must have room for 128 further events (the note-off sweep writes them).
     void process_midi (juce::MidiBuffer& midi, int n) noexcept;
-    void mod_pre (Voice* voice, int n) noexcept;
-    void mod_post (Voice* voice, int n) noexcept;
-    float transform_mod_value (Voice* voice, float value) noexcept;
-    void mod_note_start (Voice* voice) noexcept;
-    void mod_note_stop (Voice* voice) noexcept;
-    void set_mod_flag (bool bipolar) noexcept;
+    void mod_pre (Voice* voice, int n) noexcept override;
+    void mod_post (Voice* voice, int n) noexcept override;
+    float transform_mod_value (Voice* voice, float value) noexcept override;
+    void mod_note_start (Voice* voice) noexcept override;
+    void mod_note_stop (Voice* voice) noexcept override;
+    void set_mod_flag (bool bipolar) noexcept override;
+    // The strip's blocks all go, under the state lock.
+    void remove_all_blocks() override;
     void start_note (float frequency_hz) noexcept;
     void set_note_pitch (float frequency_hz) noexcept;
     void attach_mod_source (IModSrc* source);
     void mod_sources_attached();
 
     // Only for a new rate: re-times every pool block and both chain ramps (standing at 1).
-    void prepare (double rate);
+    void prepare (double rate) override;
     // Any thread: arms the note-off sweep; the active blocks are reset at the next audio pass.
     void reset() noexcept;
     // Any thread: the next 16 MIDI passes carry all-notes-off.

@@ -2,11 +2,11 @@
 
 #include "core/PluginLog.h"
 #include "engine/BlockChain.h"
+#include "engine/Model.h"
 #include "engine/VoiceBlock.h"
 #include "ids/BlockEntryIds.h"
 #include "modulation/ModulationRegistry.h"
-#include "processor/Model.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 
 namespace vexa
 {

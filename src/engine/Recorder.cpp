@@ -1,8 +1,8 @@
 #include "engine/Recorder.h"
 
 #include "core/FileHelpers.h"
+#include "core/Paths.h"
 #include "core/PluginLog.h"
-#include "processor/Paths.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -3,8 +3,8 @@
 #include "core/PluginLog.h"
 #include "engine/BlockChain.h"
 #include "engine/VoiceBlock.h"
-#include "processor/ParamRegistry.h"
-#include "processor/PluginParam.h"
+#include "params/ParamRegistry.h"
+#include "params/PluginParam.h"
 
 #include <algorithm>
 #include <cmath>

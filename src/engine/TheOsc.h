@@ -1,8 +1,8 @@
 #pragma once
 
-#include "blocks/dsp/OversamplingSlot.h"
-#include "engine/FloatBuffer.h"
-#include "engine/ParamSmoother.h"
+#include "dsp/FloatBuffer.h"
+#include "dsp/OversamplingSlot.h"
+#include "dsp/ParamSmoother.h"
 #include "sources/OscCore.h"
 
 #include <juce_core/juce_core.h>

@@ -1,12 +1,12 @@
 #include "engine/TheOut.h"
 
 #include "core/PluginLog.h"
+#include "dsp/SignalUtilities.h"
+#include "engine/Model.h"
 #include "fx/PeakMeter.h"
 #include "fx/SampleGuards.h"
-#include "fx/SignalUtilities.h"
 #include "fx/SimpleCompressor.h"
-#include "processor/Model.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 
 #include <cmath>
 

@@ -1,13 +1,14 @@
 #include "engine/TheSynth.h"
 
-#include "blocks/catalogue/BlockChainDef.h"
-#include "blocks/catalogue/MidiBlocks.h"
 #include "core/PluginLog.h"
 #include "engine/BlockChain.h"
+#include "engine/Model.h"
 #include "engine/TheOsc.h"
 #include "engine/TheVoice.h"
-#include "processor/Model.h"
-#include "processor/PluginParam.h"
+#include "engine/VoiceBlock.h"
+#include "modulation/ModSrcProvider.h"
+#include "params/ParamRegistry.h"
+#include "params/PluginParam.h"
 #include "sources/NMFSet.h"
 #include "sources/Wt4Sample.h"
 
@@ -52,16 +53,16 @@ TheVoice* TheSynth::get_voice (int i) const noexcept
     return static_cast<TheVoice*> (voices[i]);
 }
 
-void TheSynth::create_osc_chains (const BlockChainDef& def, BlockStripState& strip, TheModel* owner)
+void TheSynth::create_osc_chains (const ChainMaker& make_chain)
 {
     for (auto* v : voices)
-        static_cast<TheVoice*> (v)->set_osc_chain (def.create_block_chain (strip, v, owner));
+        static_cast<TheVoice*> (v)->set_osc_chain (make_chain (v));
 }
 
-void TheSynth::create_fil_chains (const BlockChainDef& def, BlockStripState& strip, TheModel* owner)
+void TheSynth::create_fil_chains (const ChainMaker& make_chain)
 {
     for (auto* v : voices)
-        static_cast<TheVoice*> (v)->set_fil_chain (def.create_block_chain (strip, v, owner));
+        static_cast<TheVoice*> (v)->set_fil_chain (make_chain (v));
 }
 
 std::shared_ptr<BlockChain> TheSynth::get_osc_chain() const
@@ -148,7 +149,7 @@ void TheSynth::on_prepare (double rate)
     {
         const auto arps = midi_chain->blocks_of_type ("MidiArp");
         if (! arps.isEmpty())
-            arp = dynamic_cast<MidiArpBlock*> (arps.getFirst().get());
+            arp = arps.getFirst().get();
     }
     for (auto* v : voices)
         v->amp_env.sample_rate = rate;

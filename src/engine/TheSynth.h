@@ -2,25 +2,23 @@
 
 #include "core/Signal.h"
 #include "core/SpinLockedSharedPtr.h"
-#include "engine/FloatBuffer.h"
-#include "engine/ParamSmoother.h"
-#include "engine/Synth.h"
+#include "dsp/FloatBuffer.h"
+#include "dsp/ParamSmoother.h"
+#include "synth/Synth.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace vexa
 {
 class BlockChain;
-class BlockStripState;
-class MidiArpBlock;
 class Model;
 class NMFSet;
 class PluginParam;
-class TheModel;
 class TheVoice;
+class VoiceBlock;
 class Wt4Sample;
-struct BlockChainDef;
 
 // The product's synthesiser: owns the dry and FX buses the voices mix into, runs the FX chain on
 // the FX bus and crossfades both buses into the output by the smoothed FX mix, applies the mono
@@ -41,10 +39,11 @@ public:
     explicit TheSynth (Model& model);
     ~TheSynth() override;
 
-    // One chain per voice, in voice order, over the shared strip; `owner` is handed to the
-    // block creators. Once, after the voices were added.
-    void create_osc_chains (const BlockChainDef& def, BlockStripState& strip, TheModel* owner);
-    void create_fil_chains (const BlockChainDef& def, BlockStripState& strip, TheModel* owner);
+    // Makes one chain for a voice; the chain definitions live with the blocks, above the engine.
+    using ChainMaker = std::function<std::shared_ptr<BlockChain> (Voice*)>;
+    // One chain per voice, in voice order. Once, after the voices were added.
+    void create_osc_chains (const ChainMaker& make_chain);
+    void create_fil_chains (const ChainMaker& make_chain);
     // The model's global chains, before the first prepare. Either may stay empty.
     void set_midi_chain (std::shared_ptr<BlockChain> chain) { midi_chain = std::move (chain); }
     void set_fx_chain (std::shared_ptr<BlockChain> chain) { fx_chain = std::move (chain); }
@@ -92,7 +91,8 @@ public:
     std::shared_ptr<PluginParam> fx1_on, fx1_mix;
     ParamSmoother fx_mix { 0.02f };
     std::shared_ptr<StereoBuffer> dry_bus, fx_bus;
-    MidiArpBlock* arp = nullptr;
+    // The MIDI chain's first arpeggiator, if any.
+    VoiceBlock* arp = nullptr;
     int cpu_mode = 0;
     std::shared_ptr<BlockChain> midi_chain, fx_chain;
 

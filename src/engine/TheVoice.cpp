@@ -1,10 +1,10 @@
 #include "engine/TheVoice.h"
 
 #include "engine/BlockChain.h"
+#include "engine/Model.h"
 #include "engine/TheOsc.h"
 #include "engine/TheSynth.h"
-#include "processor/Model.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 #include "sources/Wt4Sample.h"
 
 #include <cmath>

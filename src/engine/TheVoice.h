@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/FloatBuffer.h"
-#include "engine/ParamSmoother.h"
-#include "engine/Voice.h"
+#include "dsp/FloatBuffer.h"
+#include "dsp/ParamSmoother.h"
+#include "synth/Voice.h"
 
 #include <atomic>
 #include <memory>

@@ -1,17 +1,19 @@
 #include "engine/VoiceBlock.h"
 
+#include "core/PluginLog.h"
 #include "core/VexaUndoManager.h"
 #include "engine/BlockRegistry.h"
 #include "engine/BlockStripState.h"
 #include "engine/EngineLog.h"
-#include "processor/PluginParam.h"
-#include "processor/TheModel.h"
+#include "engine/Model.h"
+#include "params/ParamDecl.h"
+#include "params/PluginParam.h"
 
 namespace vexa
 {
 namespace
 {
-    std::shared_ptr<PluginParam> lookup (TheModel* model, const juce::String& id)
+    std::shared_ptr<PluginParam> lookup (Model* model, const juce::String& id)
     {
         return model != nullptr ? model->get_param (id) : nullptr;
     }
@@ -51,7 +53,7 @@ BlockWithParams::~BlockWithParams() = default;
 VoiceBlock::VoiceBlock (const juce::String& prefix, const juce::String& iid, const juce::String& tid,
                         const juce::String& name, const juce::String& short_text, int instance, int order,
                         const juce::String& help, Voice* owner_voice, const juce::String& is_on_id,
-                        const juce::StringArray& param_ids, const juce::StringArray& extra_param_ids, TheModel* the_model)
+                        const juce::StringArray& param_ids, const juce::StringArray& extra_param_ids, Model* the_model)
     : BlockWithParams (BlockBase (prefix, iid, tid, name, short_text, instance, order, help, the_model),
                        owner_voice, is_on_id, param_ids, extra_param_ids),
       dry_copy (std::make_shared<StereoBuffer> (32))
@@ -334,5 +336,96 @@ void VoiceBlock::reset_to_defaults()
 
     for (const auto& [name, value] : get_property_defaults())
         set_property (name.toString(), value);
+}
+
+juce::String VoiceBlock::make_specific_param_id (const juce::String& generic_id) const
+{
+    if (chain == nullptr || strip_state == nullptr)
+    {
+        log_static_error ("Cant make specific param id as block is not part of block chain", generic_id, instance_id);
+        return generic_id;
+    }
+
+    // The tag registration gave the parameter: a declaration's own tag wins when it is later
+    // than the block's.
+    auto tag = version_tag;
+    for (const auto& decl : get_param_decls())
+        if (decl.id == generic_id)
+        {
+            if (decl.version_tag.isNotEmpty() && decl.version_tag.compare (version_tag) > 0)
+                tag = decl.version_tag;
+            break;
+        }
+    return make_host_param_id (tag, strip_state->strip_name.toString(), instance_id, generic_id);
+}
+
+juce::NamedValueSet VoiceBlock::get_preset_params() const
+{
+    juce::NamedValueSet result;
+    for (const auto& decl : get_param_decls())
+    {
+        const auto specific = make_specific_param_id (decl.id);
+        if (auto p = find_param (specific))
+            result.set (decl.id, (double) p->get_value());
+        else
+            log_static_error ("Cant find specifc param", concat ("generic_param_id", "=", decl.id),
+                              concat ("specific_param_id", "=", specific));
+    }
+    return result;
+}
+
+juce::NamedValueSet VoiceBlock::get_preset_properties() const
+{
+    juce::NamedValueSet result;
+    for (const auto& entry : get_property_defaults())
+        result.set (entry.name, get_property (entry.name.toString()));
+    return result;
+}
+
+BlockPreset VoiceBlock::make_block_preset (const juce::String& name) const
+{
+    auto props = get_preset_properties();
+    auto preset_params = get_preset_params();
+    return BlockPreset (name, std::move (preset_params), std::move (props));
+}
+
+void VoiceBlock::set_module_props (const BlockPreset& preset)
+{
+    if (undo_manager != nullptr)
+        undo_manager->begin_transaction ("Set module-props for Module " + block_prefix);
+    apply_preset_params (preset.named_params);
+    apply_preset_properties (preset.properties);
+    if (undo_manager != nullptr)
+        undo_manager->end_transaction();
+}
+
+void VoiceBlock::apply_preset_params (const juce::NamedValueSet& named_params)
+{
+    for (const auto& entry : named_params)
+    {
+        const auto x = (float) (double) entry.value;
+        const auto generic = entry.name.toString();
+        const auto specific = make_specific_param_id (generic);
+        auto p = find_param (specific);
+        if (p == nullptr)
+        {
+            log_static ("ignore non existing param", concat ("generic_param_id", "=", generic),
+                        concat ("specific_param_id", "=", specific));
+            continue;
+        }
+        auto& value = *p->float_value;
+        const auto& range = value.get_range();
+        const auto w = range.convertTo0to1 (range.snapToLegalValue (x));
+        value.begin_gesture();
+        value.set_value01 (w);
+        value.end_gesture();
+    }
+}
+
+void VoiceBlock::apply_preset_properties (const juce::NamedValueSet& props)
+{
+    for (const auto& entry : get_preset_properties())
+        if (const auto* value = props.getVarPointer (entry.name))
+            set_property (entry.name.toString(), *value);
 }
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "core/Signal.h"
+#include "dsp/FloatBuffer.h"
+#include "dsp/ParamSmoother.h"
 #include "engine/BlockBase.h"
-#include "engine/FloatBuffer.h"
-#include "engine/ParamSmoother.h"
-#include "processor/ParamDecl.h"
+#include "engine/BlockPreset.h"
+#include "params/ParamDecl.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -68,7 +69,7 @@ public:
     VoiceBlock (const juce::String& block_prefix, const juce::String& instance_id, const juce::String& type_id,
                 const juce::String& block_name, const juce::String& short_name, int instance_number, int sort_order,
                 const juce::String& help_text, Voice* voice, const juce::String& is_on_id,
-                const juce::StringArray& param_ids, const juce::StringArray& extra_param_ids, TheModel* model);
+                const juce::StringArray& param_ids, const juce::StringArray& extra_param_ids, Model* model);
     ~VoiceBlock() override;
 
     // ---- the block types' hooks; the defaults do nothing (or pass the value on) ----
@@ -170,6 +171,22 @@ public:
     juce::var get_property (const juce::String& name) const;
     // Parameters and on switch to their defaults (one gesture each), then the stored properties.
     void reset_to_defaults();
+
+    // ---- module presets (message thread) ----
+    BlockPreset make_block_preset (const juce::String& name) const;
+    // Declared parameters by generic id, in their own units; the on switch never belongs to it.
+    juce::NamedValueSet get_preset_params() const;
+    juce::NamedValueSet get_preset_properties() const;
+    // The host id under which this instance registered the declared parameter; the generic id
+    // itself, with an error line, while the block has no chain.
+    juce::String make_specific_param_id (const juce::String& generic_id) const;
+    // Parameters, then properties, as one undo transaction named after the block.
+    void set_module_props (const BlockPreset& preset);
+    // Each value is snapped and clamped to its parameter's range and set as one gesture; ids the
+    // block does not have are logged and skipped.
+    void apply_preset_params (const juce::NamedValueSet& named_params);
+    // Only the declared properties; declared ones missing from the set keep their value.
+    void apply_preset_properties (const juce::NamedValueSet& props);
 
     // ---- activation hand-over (used by the chain) ----
     // Message thread: the next audio pass of the chain silences the ramp and resets the block,

@@ -11,6 +11,11 @@ struct ButterworthHighpass
 {
     explicit ButterworthHighpass (float cutoff = 10.0f) noexcept : cutoff_hz (cutoff) {}
 
+    // Coefficients for the cut-off at this rate, states cleared.
+    void prepare (double rate) noexcept;
+    void process (float* samples, int n) noexcept { filter.processSamples (samples, n); }
+    void reset() noexcept { filter.reset(); }
+
     juce::IIRFilter filter;
     double sample_rate = -1.0;
     float cutoff_hz;

@@ -1,6 +1,6 @@
 #include "fx/ConnectionGroup.h"
 
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 
 namespace vexa
 {

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "fx/PassThroughFx.h"
+#include "fx/IFx.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,21 +23,32 @@ struct Grain
     float offset = 0.0f;        // samples between the write index and the read position
 };
 
-// The recording and grain list behind GrainFx. Its spawning and playback come with the effects
-// engines; the made state is kept here. Threads: owned by its GrainFx.
+// The recording and grain list behind GrainFx: records the input into a long ring and keeps
+// spawning windowed grains that read it backwards at a pitch ratio, from a random point in the
+// past, at a random stereo position.
+// Threads: prepare and process on the audio thread under the holder; reset from any thread
+// (it only asks, and the next process clears the recording).
 struct GrainFxImpl
 {
-    GrainFxImpl (int grain_capacity, float longest_seconds)
-        : max_seconds (std::max (longest_seconds, 0.1f)), max_grains (grain_capacity),
-          grains ((size_t) std::max (grain_capacity, 0))
-    {
-    }
+    GrainFxImpl (int grain_capacity, float longest_seconds);
 
-    void reset() noexcept
-    {
-        std::fill (ring_left.begin(), ring_left.end(), 0.0f);
-        std::fill (ring_right.begin(), ring_right.end(), 0.0f);
-    }
+    // Sizes the recording (allocates); only for a rate above 0.
+    void prepare (double rate);
+    // Input and output may be the same arrays.
+    void process (const float* in_left, const float* in_right, float* out_left, float* out_right, int n) noexcept;
+    // Asks for the recording to be zeroed at the start of the next process.
+    void reset() noexcept { clear_requested.store (true); }
+    void spawn_grain() noexcept;
+    // Nothing happens while the list is full.
+    void add_grain (const Grain& grain) noexcept;
+    // Fills a finished grain's place with the last grain; the order is not kept.
+    void remove_finished() noexcept;
+
+    // A raised-cosine-like window over phase -1 .. 1, without trigonometry.
+    static float window (float phase) noexcept;
+    // The normalisation of the grain sum for a number of sounding grains: 1 for one grain, 1/3
+    // for twenty.
+    static float gain_for (int grains) noexcept;
 
     float density = 0.8f;
     float pitch = 0.0f;
@@ -59,27 +71,30 @@ struct GrainFxImpl
     std::int32_t grain_count = 0;
     std::vector<Grain> grains;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gain;
+    std::atomic<bool> clear_requested { false };
+
+private:
+    void _clear_rings() noexcept;
 };
 
-// The grain cloud of the effects chain, wet only. Until its spawning is built the wet signal is
-// the input itself.
-// Threads: as IFx; made on the message thread only while its block is placed.
-class GrainFx : public PassThroughFx
+// The grain cloud of the effects chain, wet only: the thin engine shell around GrainFxImpl.
+// Threads: as IFx; made on the message thread only while its block is placed; set_params on the
+// audio thread right before each process.
+class GrainFx : public IFx
 {
 public:
     GrainFx (int max_grains, float max_seconds) : impl (std::make_shared<GrainFxImpl> (max_grains, max_seconds)) {}
 
-    void prepare (double new_rate) override
-    {
-        if (new_rate > 0.0)
-            impl->sample_rate = new_rate;
-    }
-    void reset() noexcept override
-    {
-        impl->gain.setCurrentAndTargetValue (0.0f);
-        impl->grain_count = 0;
-        impl->reset();
-    }
+    void process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept override;
+    void prepare (double new_rate) override;
+    // Silent at once: no grains, the gain at 0 and the recording cleared.
+    void reset() noexcept override;
+
+    // density: overlapping grains on average; size: grain length in seconds; spread: random
+    // start offset range in seconds; pitch in semitones; octave_chance -1 .. 1; detune range in
+    // semitones; stereo: random position range 0..1; offset_seconds: fixed extra start offset.
+    void set_params (float density, float size, float spread, float pitch, float octave_chance, float detune,
+                     float stereo, float offset_seconds) noexcept;
 
     std::shared_ptr<GrainFxImpl> impl;
 };

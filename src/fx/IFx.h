@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FloatBuffer.h"
+#include "dsp/FloatBuffer.h"
 
 namespace vexa
 {
@@ -20,4 +20,12 @@ public:
     // Clears all signal state, so the next output starts from silence.
     virtual void reset() noexcept = 0;
 };
+
+// What an engine that has not been prepared yet hands out: its lines and filters have no size
+// for a rate, so it stays silent rather than read them.
+inline void write_silence (StereoBuffer& out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out.left.data[i] = out.right.data[i] = 0.0f;
+}
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FloatBuffer.h"
+#include "dsp/FloatBuffer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocks/dsp/RingBuffer.h"
+#include "dsp/RingBuffer.h"
 #include "fx/ButterworthHighpass.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

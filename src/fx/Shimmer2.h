@@ -1,8 +1,8 @@
 #pragma once
 
-#include "blocks/dsp/DcBlocker.h"
-#include "engine/FloatBuffer.h"
-#include "fx/Diffuser.h"
+#include "dsp/DcBlocker.h"
+#include "dsp/FloatBuffer.h"
+#include "dsp/Diffuser.h"
 #include "fx/FeedbackRing.h"
 #include "fx/PassThroughFx.h"
 #include "fx/PitchShift.h"

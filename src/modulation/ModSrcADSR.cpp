@@ -1,9 +1,9 @@
 #include "modulation/ModSrcADSR.h"
 
-#include "engine/Synth.h"
-#include "engine/Voice.h"
-#include "modulation/ActiveVoices.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
+#include "synth/ActiveVoices.h"
+#include "synth/Synth.h"
+#include "synth/Voice.h"
 
 namespace vexa
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "modulation/AnalogADSR.h"
-#include "modulation/IModSrc.h"
+#include "dsp/AnalogADSR.h"
+#include "params/IModSrc.h"
 
 #include <atomic>
 #include <memory>

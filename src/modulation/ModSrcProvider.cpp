@@ -2,9 +2,9 @@
 
 #include "core/PluginLog.h"
 #include "core/TheState.h"
-#include "engine/Synth.h"
-#include "engine/Voice.h"
 #include "modulation/ModulationRegistry.h"
+#include "synth/Synth.h"
+#include "synth/Voice.h"
 
 namespace vexa
 {
@@ -142,13 +142,5 @@ void ModSrcProvider::controller (int channel, int number, int value) noexcept
 void ModSrcProvider::master_pitch_bend (float bend) noexcept
 {
     _for_each_source ([bend] (IModSrc& s) { s.master_pitch_bend (bend); });
-}
-
-void broadcast_note_released (Voice* voice) noexcept
-{
-    jassert (voice != nullptr);
-    if (voice == nullptr || voice->synth == nullptr || voice->synth->mod_src_provider == nullptr)
-        return;
-    voice->synth->mod_src_provider->note_released (voice);
 }
 }

@@ -2,8 +2,9 @@
 
 #include "core/Signal.h"
 #include "core/SpinLockedSharedPtr.h"
-#include "modulation/IModSrc.h"
-#include "modulation/IModSys.h"
+#include "params/IModSrc.h"
+#include "params/IModSys.h"
+#include "synth/SynthModulation.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,7 +18,7 @@ namespace vexa
 // Message thread: construction, add, remove and the lookups (they see the newest list).
 // Audio thread: the deliveries, which make one try for the newest list and otherwise keep the
 // one they have; they never wait, allocate or free.
-class ModSrcProvider : public Receiver
+class ModSrcProvider : public Receiver, public IModSrcProvider
 {
 public:
     using SourceList = juce::Array<std::shared_ptr<IModSrc>>;
@@ -35,27 +36,27 @@ public:
     std::shared_ptr<IModSrc> get_mod_src (const juce::ValueTree& source_tree) const;
     bool has_mod_src (const juce::String& uuid) const;
     // The smallest number 1, 2, 3 ... that no listed source of the type has.
-    int next_free_number (const juce::String& type_name) const;
+    int next_free_number (const juce::String& type_name) const override;
 
     std::shared_ptr<const SourceList> get_sources() const { return sources.get_latest(); }
 
-    void note_started (Voice* voice) noexcept;
-    void gate_on (Voice* voice) noexcept;
-    void note_released (Voice* voice) noexcept;
-    void voice_ended (Voice* voice) noexcept;
-    void pressure_changed (Voice* voice) noexcept;
-    void pitch_bend_changed (Voice* voice) noexcept;
-    void timbre_changed (Voice* voice) noexcept;
-    void key_state_changed (Voice* voice) noexcept;
-    void start_voice (Voice* voice, int num_samples) noexcept;
-    void process_voice (Voice* voice, int num_samples) noexcept;
-    void global_pre_render (int num_samples) noexcept;
+    void note_started (Voice* voice) noexcept override;
+    void gate_on (Voice* voice) noexcept override;
+    void note_released (Voice* voice) noexcept override;
+    void voice_ended (Voice* voice) noexcept override;
+    void pressure_changed (Voice* voice) noexcept override;
+    void pitch_bend_changed (Voice* voice) noexcept override;
+    void timbre_changed (Voice* voice) noexcept override;
+    void key_state_changed (Voice* voice) noexcept override;
+    void start_voice (Voice* voice, int num_samples) noexcept override;
+    void process_voice (Voice* voice, int num_samples) noexcept override;
+    void global_pre_render (int num_samples) noexcept override;
     // Then the sample counter grows by num_samples.
-    void global_post_render (int num_samples) noexcept;
+    void global_post_render (int num_samples) noexcept override;
     // The thread that prepares the processor.
-    void prepare (double sample_rate) noexcept;
-    void controller (int channel, int number, int value) noexcept;
-    void master_pitch_bend (float bend) noexcept;
+    void prepare (double sample_rate) noexcept override;
+    void controller (int channel, int number, int value) noexcept override;
+    void master_pitch_bend (float bend) noexcept override;
 
     // The spin word of the list, for callers that must hold off the audio thread's take-over.
     juce::SpinLock& get_lock() const noexcept { return sources.get_lock(); }
@@ -69,8 +70,4 @@ private:
     void _for_each_source (Call&& call) noexcept;
     void _publish (SourceList list);
 };
-
-// The note-release delivery of a voice's note stop; the provider is found through the voice's
-// synthesiser, so the voice must not be null. Audio thread.
-void broadcast_note_released (Voice* voice) noexcept;
 }

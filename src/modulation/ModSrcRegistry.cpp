@@ -1,11 +1,15 @@
 #include "modulation/ModSrcRegistry.h"
 
 #include "modulation/ModSrcADSR.h"
+#include "modulation/ModSrcExp.h"
+#include "modulation/ModSrcKeytrack.h"
 
+#include "core/LinearCurve.h"
 #include "core/TheState.h"
+#include "ids/LinearCurveId.h"
 #include "ids/StateIds.h"
 #include "modulation/ModStripState.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 
 namespace vexa
 {
@@ -28,10 +32,11 @@ juce::ValueTree make_cfo_template()
     return tree;
 }
 
-// The stored straight response curve joins this template once the curve data exists.
 juce::ValueTree make_keytrack_template()
 {
-    return make_tree_with_object_id (StateIds::KEYTRACK);
+    auto tree = make_tree_with_object_id (StateIds::KEYTRACK);
+    tree.setProperty (LINEAR_CURVE, LinearCurveData().to_value_tree(), nullptr);
+    return tree;
 }
 
 void give_fresh_object_ids (juce::ValueTree tree)
@@ -73,7 +78,10 @@ void ModSrcRegistry::register_main_adsr_type()
 
 void ModSrcRegistry::register_expression_type()
 {
-    register_type (juce::ValueTree (StateIds::EXP), "EXPRESSION", {}, false);
+    register_type (juce::ValueTree (StateIds::EXP), "EXPRESSION",
+                   [] (juce::ValueTree tree, juce::String uuid, const Synth& synth) -> IModSrc*
+                   { return new ModSrcExp (std::move (tree), std::move (uuid), &synth); },
+                   false);
 }
 
 void ModSrcRegistry::register_cfo_type()
@@ -83,7 +91,10 @@ void ModSrcRegistry::register_cfo_type()
 
 void ModSrcRegistry::register_keytrack_type()
 {
-    register_type (make_keytrack_template(), "KEYTRACK", {}, true);
+    register_type (make_keytrack_template(), "KEYTRACK",
+                   [] (juce::ValueTree tree, juce::String uuid, const Synth& synth) -> IModSrc*
+                   { return new ModSrcKeytrack (std::move (tree), std::move (uuid), &synth); },
+                   true);
 }
 
 void ModSrcRegistry::register_adsr_type()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "modulation/IModSrc.h"
-#include "modulation/IModSys.h"
+#include "params/IModSrc.h"
+#include "params/IModSys.h"
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "core/PluginLog.h"
 #include "ids/StateIds.h"
 #include "modulation/ModSrcRegistry.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 
 namespace vexa
 {

@@ -5,7 +5,7 @@
 #include "core/Signal.h"
 #include "core/TheState.h"
 #include "core/VexaUndoManager.h"
-#include "modulation/IModSys.h"
+#include "params/IModSys.h"
 
 #include <memory>
 

@@ -3,8 +3,8 @@
 #include "core/PluginLog.h"
 #include "ids/StateIds.h"
 #include "modulation/ModSrcProvider.h"
-#include "processor/FloatValue.h"
-#include "processor/ParamRegistry.h"
+#include "params/FloatValue.h"
+#include "params/ParamRegistry.h"
 
 namespace vexa
 {

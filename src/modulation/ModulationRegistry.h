@@ -4,8 +4,8 @@
 #include "core/Signal.h"
 #include "core/TheState.h"
 #include "core/VexaUndoManager.h"
-#include "modulation/IModSys.h"
-#include "modulation/ModValueOffsetComputer.h"
+#include "params/IModSys.h"
+#include "params/ModValueOffsetComputer.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "modulation/ModulationUpdater.h"
 
 #include "modulation/ModulationRegistry.h"
-#include "processor/ParamRegistry.h"
+#include "params/ParamRegistry.h"
 
 namespace vexa
 {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,11 @@ namespace
 
     HandlerState state;
     std::atomic<bool> installed { false };
+
+    // Every plug-in instance in the process holds the handlers once; the last one to let go puts
+    // back what was there before, since the handler's code leaves with the unloaded library.
+    std::mutex users_lock;
+    int users = 0;
 
     // A small text builder over a fixed buffer; it drops what does not fit and remembers that.
     struct Text
@@ -328,8 +334,8 @@ void write_crash_log (int code, std::time_t seconds, int milliseconds) noexcept
 
 bool install_crash_handler (const juce::File& crash_folder, const juce::File& log_file)
 {
-    static std::atomic<bool> claimed { false };
-    if (claimed.exchange (true))
+    const std::lock_guard<std::mutex> hold (users_lock);
+    if (users++ > 0)
         return false;
 
     if (! copy_path (crash_folder, state.crash_folder, sizeof (state.crash_folder)))
@@ -358,6 +364,24 @@ bool install_crash_handler (const juce::File& crash_folder, const juce::File& lo
         action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
         sigaction (fatal_signals[i], &action, &state.previous[i]);
     }
+    return true;
+}
+
+bool uninstall_crash_handler()
+{
+    const std::lock_guard<std::mutex> hold (users_lock);
+    if (users == 0 || --users > 0)
+        return false;
+
+    for (int i = 0; i < signal_count; ++i)
+    {
+        // A handler that someone installed over ours stays; it already chains to whatever it saw.
+        struct sigaction current {};
+        if (sigaction (fatal_signals[i], nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) != 0
+            && current.sa_sigaction == _on_fatal_signal)
+            sigaction (fatal_signals[i], &state.previous[i], nullptr);
+    }
+    installed.store (false);
     return true;
 }
 }

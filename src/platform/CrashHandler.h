@@ -19,10 +19,15 @@
 // host's own handling (or the default one) still ends the process.
 namespace vexa::platform
 {
-// Message thread. The first call installs the handlers and fixes the two paths; later calls
-// change nothing and return false. The alternate signal stack, which lets a stack overflow be
-// logged, exists for the installing thread only.
+// Counted per user (one per plug-in instance); any thread. The call that finds no user installs
+// the handlers and fixes the two paths, and returns true; later calls only count and return
+// false. The alternate signal stack, which lets a stack overflow be logged, exists for the
+// installing thread only.
 bool install_crash_handler (const juce::File& crash_folder, const juce::File& log_file);
+
+// Ends one use. The last one puts back the actions that were there at installation (where the
+// handler is still ours) and returns true; afterwards nothing is written until the next install.
+bool uninstall_crash_handler();
 
 // Writes one crash report for the code at the given time, as the handler does: creates the
 // crash folder with its parents, appends to the crash log and the log file. Does nothing before

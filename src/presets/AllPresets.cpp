@@ -1,5 +1,7 @@
 #include "presets/AllPresets.h"
 
+#include "core/PathText.h"
+
 namespace vexa
 {
 AllPresets::AllPresets (Atom<bool>* closing_) : closing (closing_)
@@ -56,9 +58,8 @@ void AllPresets::_rescan()
 
 int AllPresets::index_of (const juce::File& file) const
 {
-    const auto path = file.getFullPathName();
     for (int i = 0; i < presets.size(); ++i)
-        if (presets.getReference (i)->file.getFullPathName().equalsIgnoreCase (path))
+        if (same_path (presets.getReference (i)->file, file))
             return i;
     return -1;
 }

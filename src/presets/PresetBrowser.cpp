@@ -1,5 +1,7 @@
 #include "presets/PresetBrowser.h"
 
+#include "core/PathText.h"
+
 #include <vector>
 
 namespace vexa
@@ -7,17 +9,6 @@ namespace vexa
 namespace
 {
 constexpr int initial_slots = 4;
-
-bool same_path (const juce::File& a, const juce::File& b)
-{
-    return a.getFullPathName().equalsIgnoreCase (b.getFullPathName());
-}
-
-bool lies_inside (const juce::File& file, const juce::File& folder)
-{
-    const auto prefix = folder.getFullPathName() + juce::File::getSeparatorString();
-    return file.getFullPathName().startsWithIgnoreCase (prefix);
-}
 
 // Merge sort of positions that stays in bounds and ends whatever the comparison answers, so a
 // comparison that is not a strict weak order cannot break it (std::sort gives no such promise).
@@ -299,7 +290,7 @@ void PresetBrowser::show_location (const juce::File& preset, bool with_sub_folde
     const PresetRoot* root = nullptr;
     for (const auto& r : roots)
     {
-        if (lies_inside (preset, r.folder))
+        if (lies_below (preset, r.folder))
         {
             root = &r;
             break;
@@ -314,14 +305,11 @@ void PresetBrowser::show_location (const juce::File& preset, bool with_sub_folde
     auto pack = root->name;
     if (pack == PACKS_ROOT_NAME)
     {
-        for (const auto& value : pack_filter->values)
-        {
-            if (lies_inside (preset, root->folder.getChildFile (value)))
-            {
-                pack = value;
-                break;
-            }
-        }
+        // The filter's values are the upper-case pack folder names, which name no folder where
+        // file names are case-sensitive; the preset's own pack value is compared instead.
+        const auto own_pack = get_preset_location (preset).pack.toUpperCase();
+        if (pack_filter->values.contains (own_pack))
+            pack = own_pack;
     }
     pack_filter->select_value (pack);
 

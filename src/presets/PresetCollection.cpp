@@ -1,7 +1,8 @@
 #include "presets/PresetCollection.h"
 
+#include "core/PathText.h"
+#include "core/Paths.h"
 #include "presets/PresetLocation.h"
-#include "processor/Paths.h"
 
 namespace vexa
 {
@@ -46,16 +47,18 @@ PresetCollection::PresetCollection (const juce::String& name_)
 void PresetCollection::load()
 {
     keys = file.existsAsFile() ? split_lines (file.loadFileAsString()) : juce::StringArray();
+    unsaved_ = false;
 }
 
-void PresetCollection::save() const
+void PresetCollection::save()
 {
     file.replaceWithText (keys.joinIntoString ("\n"), false, false, "\r\n");
+    unsaved_ = false;
 }
 
 bool PresetCollection::contains (const juce::File& preset)
 {
-    load();
+    _read_unless_unsaved();
     if (preset.getFullPathName().isEmpty())
         return no_file_member;
     return contains_key (get_preset_key (preset));
@@ -66,7 +69,10 @@ void PresetCollection::_add (const juce::File& preset)
     if (preset.getFullPathName().isEmpty())
         no_file_member = true;
     else
+    {
         keys.addIfNotAlreadyThere (get_preset_key (preset), false);
+        unsaved_ = true;
+    }
 }
 
 void PresetCollection::_remove (const juce::File& preset)
@@ -74,13 +80,21 @@ void PresetCollection::_remove (const juce::File& preset)
     if (preset.getFullPathName().isEmpty())
         no_file_member = false;
     else
+    {
         keys.removeString (get_preset_key (preset), false);
+        unsaved_ = true;
+    }
+}
+
+void PresetCollection::_read_unless_unsaved()
+{
+    if (! unsaved_)
+        load();
 }
 
 void PresetCollection::add (const juce::File& preset, bool save_now)
 {
-    if (save_now)
-        load();
+    _read_unless_unsaved();
     _add (preset);
     if (save_now)
         save();
@@ -88,8 +102,7 @@ void PresetCollection::add (const juce::File& preset, bool save_now)
 
 void PresetCollection::remove (const juce::File& preset, bool save_now)
 {
-    if (save_now)
-        load();
+    _read_unless_unsaved();
     _remove (preset);
     if (save_now)
         save();
@@ -110,7 +123,7 @@ void PresetCollection::toggle_member (const juce::File& preset)
 
 void PresetCollection::add_files (const juce::Array<juce::File>& presets)
 {
-    load();
+    _read_unless_unsaved();
     for (const auto& preset : presets)
         _add (preset);
     save();
@@ -118,7 +131,7 @@ void PresetCollection::add_files (const juce::Array<juce::File>& presets)
 
 void PresetCollection::remove_files (const juce::Array<juce::File>& presets)
 {
-    load();
+    _read_unless_unsaved();
     for (const auto& preset : presets)
         _remove (preset);
     save();
@@ -179,12 +192,11 @@ void PresetCollectionGroup::remove_from_all (const juce::File& preset)
 
 void PresetCollectionGroup::_file_changed (juce::File file)
 {
-    const auto path = file.getFullPathName();
     // A copy: a handler of the signal may add collections.
     const auto current = collections;
     for (const auto& collection : current)
     {
-        if (collection->file.getFullPathName().equalsIgnoreCase (path))
+        if (same_path (collection->file, file))
         {
             collection->load();
             if (_on_collection_changed.emit (collection->name) == BailoutState::bailed_out)

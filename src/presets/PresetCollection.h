@@ -9,8 +9,9 @@
 namespace vexa
 {
 // A named list of preset keys kept in "Collections/<name>.txt" (one key per line, CR LF between
-// lines, none after the last). Several plug-in instances share the files, so every change that
-// is saved starts from the members stored in the file. Message thread.
+// lines, none after the last). Several plug-in instances share the files, so a question or a
+// change starts from the members stored in the file, except while the list holds changes not
+// yet saved: those a re-read would drop. Message thread.
 struct PresetCollection
 {
     // Reads the file at once, so a first change keeps the members already stored.
@@ -22,13 +23,12 @@ struct PresetCollection
     bool no_file_member = false;  // membership of a preset that has no file yet; memory only
 
     void load();
-    void save() const;
+    void save();
 
-    // Re-reads the file first.
+    // Re-reads the file first, unless that would drop changes not yet saved.
     bool contains (const juce::File& preset);
     bool contains_key (const juce::String& key) const { return keys.contains (key, false); }
 
-    // Saving changes re-read the file first; unsaved ones work on the list in memory.
     void add (const juce::File& preset, bool save_now);
     void remove (const juce::File& preset, bool save_now);
     void set_member (const juce::File& preset, bool member);
@@ -37,8 +37,11 @@ struct PresetCollection
     void remove_files (const juce::Array<juce::File>& presets);
 
 private:
+    void _read_unless_unsaved();
     void _add (const juce::File& preset);
     void _remove (const juce::File& preset);
+
+    bool unsaved_ = false;  // keys differ from what was last read or written
 };
 
 // All collections of one plug-in instance; reloads a collection whose file another instance (or

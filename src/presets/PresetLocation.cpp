@@ -1,32 +1,12 @@
 #include "presets/PresetLocation.h"
 
 #include "core/FileHelpers.h"
+#include "core/PathText.h"
+#include "core/Paths.h"
 #include "ids/ProductConstants.h"
-#include "processor/Paths.h"
 
 namespace vexa
 {
-namespace
-{
-    // Whether the file lies at any depth below the folder; paths compared ignoring case, as the
-    // file system the product runs on does.
-    bool lies_below (const juce::File& file, const juce::File& folder)
-    {
-        const auto folder_path = folder.getFullPathName();
-        if (folder_path.isEmpty())
-            return false;
-        const auto prefix = folder_path.endsWith (juce::File::getSeparatorString())
-                                ? folder_path
-                                : folder_path + juce::File::getSeparatorString();
-        return file.getFullPathName().startsWithIgnoreCase (prefix);
-    }
-
-    bool same_folder (const juce::File& a, const juce::File& b)
-    {
-        return a.getFullPathName().equalsIgnoreCase (b.getFullPathName());
-    }
-}
-
 juce::Array<juce::File> get_preset_roots (bool factory_last)
 {
     const auto factory = get_common_product_dir().getChildFile ("FACTORY");
@@ -132,7 +112,7 @@ PresetLocation get_preset_location (const juce::File& file)
 
         location.root = root.name;
         for (auto folder = file.getParentDirectory();
-             ! same_folder (folder, root.folder) && folder != folder.getParentDirectory();
+             ! same_path (folder, root.folder) && folder != folder.getParentDirectory();
              folder = folder.getParentDirectory())
             location.sub_folders.insert (0, folder.getFileName());
 

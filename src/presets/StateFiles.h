@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/VarConverters.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 // The small file forms the preset library shares: a value tree saved to and loaded from a file
@@ -16,11 +18,4 @@ bool save_value_tree_to_file (juce::ValueTree tree, juce::File file);
 // refused before they are parsed. Logs nothing: the callers do.
 juce::ValueTree load_value_tree_from_file (const juce::File& file, const juce::Identifier& expected_type,
                                            bool& ok, juce::String& error);
-
-// [name 1, value 1, name 2, value 2, ...] in the set's order.
-juce::var named_value_set_to_var (const juce::NamedValueSet& set);
-
-// The reverse. Not an array or an odd size: an empty set and ok false. A pair whose name is no
-// text is skipped with a log line; ok is then still true.
-juce::NamedValueSet named_value_set_from_var (const juce::var& value, bool& ok);
 }

@@ -8,7 +8,7 @@
 #include "ids/PresetInfoIds.h"
 #include "ids/StateIds.h"
 #include "modulation/ModSrcRegistry.h"
-#include "processor/ParamRegistry.h"
+#include "params/ParamRegistry.h"
 #include "sources/NMFSet.h"
 
 namespace vexa

@@ -1,7 +1,8 @@
 #include "presets/UserStats.h"
 
+#include "core/FileHelpers.h"
+#include "core/Paths.h"
 #include "core/PluginLog.h"
-#include "processor/Paths.h"
 
 namespace vexa
 {
@@ -23,7 +24,8 @@ void UserStats::log (const UserStats& counters, const juce::String& title)
 void UserStats::save (const UserStats& run)
 {
     const auto file = get_user_stats_file();
-    const auto [lifetime, ok] = from_var (juce::JSON::parse (file.loadFileAsString()));
+    const auto content = file.loadFileAsString();
+    const auto [lifetime, ok] = from_var (juce::JSON::parse (content));
     UserStats result;
     if (ok)
     {
@@ -33,9 +35,18 @@ void UserStats::save (const UserStats& run)
     else
     {
         log_static ("Cant read global user stats, save session stats.");
+        // Unreadable is not worthless: the old counts stay beside the new file.
+        if (content.trim().isNotEmpty() && ! file.copyFileTo (file.getSiblingFile (backup_name)))
+        {
+            log_static_error ("Cant keep the unreadable user stats", file.getFullPathName());
+            return;
+        }
         result = run;
     }
-    file.replaceWithText (juce::JSON::toString (to_var (result), false, 15), false, false, "\r\n");
+
+    const auto text = juce::JSON::toString (to_var (result), false, 15).replace ("\r\n", "\n").replace ("\n", "\r\n");
+    if (! write_file_atomically (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())))
+        return;
     if (ok)
         log (result, "global");
 }

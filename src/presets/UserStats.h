@@ -18,7 +18,9 @@ struct UserStats
     void count (const juce::String& text);
 
     static void log (const UserStats& counters, const juce::String& title);
-    // Merges the run into the statistics file; an unreadable file is replaced by the run.
+    // Merges the run into the statistics file. An unreadable file is replaced by the run, once
+    // its content is kept as "use_stats.txt.bak" beside it; a file that cannot be replaced as a
+    // whole keeps its content.
     static void save (const UserStats& run);
     static void merge_into (UserStats& target, const UserStats& source);
     static juce::var to_var (const UserStats& counters);
@@ -26,5 +28,6 @@ struct UserStats
     static juce::StringArray as_lines (const UserStats& counters);
 
     static constexpr int format_tag = 6327822;
+    static constexpr const char* backup_name = "use_stats.txt.bak";
 };
 }

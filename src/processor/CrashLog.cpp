@@ -1,8 +1,8 @@
 #include "processor/CrashLog.h"
 
+#include "core/Paths.h"
 #include "core/PluginLog.h"
 #include "platform/CrashHandler.h"
-#include "processor/Paths.h"
 
 namespace vexa
 {
@@ -14,5 +14,10 @@ juce::File get_crash_log_dir()
 bool install_crash_log()
 {
     return platform::install_crash_handler (get_crash_log_dir(), PluginLog::default_log_file());
+}
+
+bool uninstall_crash_log()
+{
+    return platform::uninstall_crash_handler();
 }
 }

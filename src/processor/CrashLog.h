@@ -10,7 +10,10 @@ namespace vexa
 // user product folder / "crashlogs"; nothing is created here, the crash creates it.
 juce::File get_crash_log_dir();
 
-// Installs the crash-log writer once per process; every processor may call it, later calls
-// change nothing. True when this call installed it.
+// Installs the crash-log writer once per process; every processor calls it, later calls only
+// count. True when this call installed it.
 bool install_crash_log();
+// Every processor that called install_crash_log calls this once when it goes; the last one
+// restores the earlier handlers. True when this call restored them.
+bool uninstall_crash_log();
 }

@@ -1,12 +1,12 @@
 #include "processor/PluginProcessor.h"
 
+#include "core/Paths.h"
+#include "core/Playhead.h"
 #include "core/PluginLog.h"
+#include "core/SimdCheck.h"
 #include "core/UserMessage.h"
 #include "core/VexaUndoManager.h"
-#include "processor/Model.h"
-#include "processor/Paths.h"
-#include "processor/Playhead.h"
-#include "processor/SimdCheck.h"
+#include "engine/Model.h"
 
 #include <algorithm>
 
@@ -39,7 +39,7 @@ private:
 
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      Logging (open_log_instance(), true),
+      ModelHost (open_log_instance(), true),
       settings (std::make_unique<SettingsFile> (get_settings_file(), get_settings_options())),
       the_undo_manager (std::make_shared<VexaUndoManager> (instance_id, 30000, 500)),
       undo_manager (the_undo_manager.get()),
@@ -57,7 +57,8 @@ PluginProcessor::PluginProcessor()
     if (simd_self_test_failed())
         log_error ("Implementation error(s) in SIMD. ");
 
-    midi_scratch.ensureSize (512);
+    // The MIDI chain's transformers swap storage with this buffer, so it has their room.
+    midi_scratch.ensureSize (12296);
     startTimer (1000);
     display_feed = std::make_unique<DisplayFeed> (*this);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/Logging.h"
 #include "core/ReleasePool.h"
+#include "core/SettingsFile.h"
 #include "core/Signal.h"
-#include "processor/SettingsFile.h"
+#include "engine/ModelHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,7 +24,7 @@ struct Playhead;
 // host block through the model in sub-blocks. Editor creation and the model are the subclass's.
 // Construction, destruction, the timer, programs and editor creation: message thread. processBlock:
 // the host's audio thread. The state operations: any host thread.
-class PluginProcessor : public juce::AudioProcessor, public Logging, public Receiver, public juce::Timer
+class PluginProcessor : public juce::AudioProcessor, public ModelHost, public Receiver, public juce::Timer
 {
 public:
     PluginProcessor();
@@ -62,8 +62,16 @@ public:
     virtual bool is_output_enabled() const { return true; }
     virtual void on_timer() {}
 
-    // The next audio callback reports it to the host. Message thread.
-    void request_latency (int samples) noexcept { requested_latency.store (samples, std::memory_order_relaxed); }
+    // What the model takes from its processor.
+    juce::AudioProcessor& get_audio_processor() override { return *this; }
+    VexaUndoManager* get_undo_manager() const override { return undo_manager; }
+    juce::PropertiesFile& get_settings() const override { return *settings; }
+    std::shared_ptr<Playhead> get_playhead() const override { return play_head; }
+    UserMessage* get_user_message() const override { return user_message.get(); }
+    int get_block_size() const override { return block_size; }
+    int get_num_voices() const override { return num_voices; }
+    // The next audio callback reports it to the host.
+    void request_latency (int samples) noexcept override { requested_latency.store (samples, std::memory_order_relaxed); }
 
     // Lower zone with 15 member channels (per-note bend 48, master bend 24), no upper zone,
     // pitch bend tracking all notes of a channel. Makes the instrument when there is none yet.

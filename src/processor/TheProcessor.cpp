@@ -1,9 +1,9 @@
 #include "processor/TheProcessor.h"
 
 #include "blocks/catalogue/GlobalHostParams.h"
+#include "model/TheModel.h"
+#include "params/ParamDescription.h"
 #include "processor/CrashLog.h"
-#include "processor/ParamDescription.h"
-#include "processor/TheModel.h"
 
 namespace vexa
 {
@@ -22,10 +22,13 @@ TheProcessor::TheProcessor (ModelMaker make_model)
     log ("Defined " + juce::String (num_param_descriptions()) + " host parameters.");
 
     if (is_crash_log_wanted())
+    {
         install_crash_log();
+        holds_crash_log = true;
+    }
 
     // The model's host parameters are the descriptions registered above.
-    model = make_model ? make_model (*this) : std::make_shared<TheModel> (*this);
+    model = make_model ? make_model (*this) : std::make_shared<TheModel> (*this, chain_defs);
     set_up_mpe_instrument();
 }
 
@@ -35,6 +38,8 @@ TheProcessor::~TheProcessor()
     if (model != nullptr)
         model->set_request_flag();
     model.reset();
+    if (holds_crash_log)
+        uninstall_crash_log();
     log ("TheProcessor::dtor");
 }
 

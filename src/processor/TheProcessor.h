@@ -28,6 +28,9 @@ public:
 
     BlockChainDefs chain_defs;
     std::shared_ptr<Model> model;
+
+private:
+    bool holds_crash_log = false;
 };
 
 // Whether processors install the crash log: not when the environment's OMBREX_CRASH_HANDLER is

@@ -1,9 +1,9 @@
 #include "sources/OscCore.h"
 
-#include "blocks/dsp/SaturationCurves.h"
 #include "core/PluginLog.h"
-#include "processor/ParamRegistry.h"
-#include "processor/PluginParam.h"
+#include "dsp/SaturationCurves.h"
+#include "params/ParamRegistry.h"
+#include "params/PluginParam.h"
 
 #include <algorithm>
 #include <tuple>
@@ -56,6 +56,7 @@ namespace
 OscCore::OscCore (const juce::String& prefix, Voice* voice, ParamRegistry& registry)
     : voice_ (voice),
       wave_player_ (std::make_shared<Wt4Player> (2)),
+      grain_player_ (std::make_shared<Grain4PsolaPlayer>()),
       carrier_ (std::make_shared<Syntify5>()),
       modulator_ (std::make_shared<Syntify5>()),
       fm_osc_ (static_cast<float> (ramp_seconds))
@@ -100,6 +101,7 @@ void OscCore::prepare (double sample_rate) noexcept
 {
     sample_rate_ = sample_rate;
     wave_player_->prepare (sample_rate);
+    grain_player_->prepare (sample_rate);
     carrier_->prepare (sample_rate);
     modulator_->prepare (sample_rate);
 
@@ -115,10 +117,15 @@ void OscCore::prepare (double sample_rate) noexcept
 
 void OscCore::start_note (std::shared_ptr<Wt4Sample> sample, float frequency) noexcept
 {
-    // The grain player is not part of the core yet: a sample that carries a grain source plays
-    // through the wavetable player too, and the mode parameter has nothing to choose.
-    grain_mode_ = false;
-    wave_player_->start (std::move (sample), _read (pure_), frequency);
+    grain_mode_ = sample != nullptr && sample->grain_src != nullptr;
+    if (grain_mode_)
+    {
+        // The mode is the plain choice, never modulated, fixed for the note.
+        const int mode = mode_ != nullptr ? mode_->get_int_value() : 0;
+        grain_player_->start (sample->grain_src, _read (pure_), frequency, _read (pos_), _read (smooth_param_), _read (wtf_), mode);
+    }
+    else
+        wave_player_->start (std::move (sample), _read (pure_), frequency);
 
     feedback_ = 0.0f;
     carrier_->reset();
@@ -152,8 +159,16 @@ void OscCore::render (float* left, float* right, int n, float frequency) noexcep
     const float wtf = _read (wtf_);
     smooth_.set_target (_read (smooth_param_));
     smooth_.skip (n);
-    wave_player_->set_params (pos, pure, wtf, smooth_.current());
-    wave_player_->render (left, n, frequency);
+    if (grain_mode_)
+    {
+        grain_player_->set_params (pos, pure, smooth_.current());
+        grain_player_->render (left, n, frequency, wtf);
+    }
+    else
+    {
+        wave_player_->set_params (pos, pure, wtf, smooth_.current());
+        wave_player_->render (left, n, frequency);
+    }
 
     const float p8 = _read (p8_);
     carrier_->set_string (p8 * p8, frequency, n);

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "blocks/dsp/Biquad.h"
-#include "blocks/dsp/OctaveSine.h"
-#include "engine/FloatBuffer.h"
+#include "dsp/Biquad.h"
+#include "dsp/FloatBuffer.h"
+#include "dsp/OctaveSine.h"
+#include "sources/Grain4PsolaPlayer.h"
 #include "sources/Syntify5.h"
 #include "sources/Wt4Player.h"
 
@@ -49,7 +50,8 @@ private:
     double sample_rate_ = -1.0;
     float feedback_ = 0.0f;
     std::shared_ptr<Wt4Player> wave_player_;
-    // Stays false until the grain player joins the core; mode_ is what that player will read.
+    std::shared_ptr<Grain4PsolaPlayer> grain_player_;
+    // True while the grain player plays the note (the sample carries a grain source).
     bool grain_mode_ = false;
 
     std::shared_ptr<PluginParam> p0_, p1_, p2_, p3_, p4_, p5_, p6_, p7_, p8_;

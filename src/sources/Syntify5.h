@@ -1,8 +1,8 @@
 #pragma once
 
-#include "blocks/catalogue/HilbertAllpassPair.h"
-#include "blocks/dsp/Biquad.h"
-#include "fx/SignalUtilities.h"
+#include "dsp/Biquad.h"
+#include "dsp/HilbertAllpassPair.h"
+#include "dsp/SignalUtilities.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

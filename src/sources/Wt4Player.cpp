@@ -139,10 +139,10 @@ bool MipLevelChooser::needs_change (double speed) const noexcept
 //==============================================================================
 VariantChooser::VariantChooser (int count) noexcept : max_ (count - 1) {}
 
-void VariantChooser::prepare (double sample_rate) noexcept
+void VariantChooser::prepare (double sample_rate, double ramp_seconds) noexcept
 {
     sample_rate_ = sample_rate;
-    value_.reset (sample_rate, 0.02);
+    value_.reset (sample_rate, ramp_seconds);
 }
 
 void VariantChooser::_set_pair (int index) noexcept

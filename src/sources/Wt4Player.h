@@ -64,7 +64,7 @@ class VariantChooser
 public:
     explicit VariantChooser (int count) noexcept;
 
-    void prepare (double sample_rate) noexcept;
+    void prepare (double sample_rate, double ramp_seconds = 0.02) noexcept;
     void set_max (int new_max) noexcept { max_ = new_max; }
     int set_initial (float x) noexcept;
     void update (float x) noexcept;

@@ -1,5 +1,8 @@
 #include "sources/Wt4Sample.h"
 
+#include "core/ReleasePool.h"
+#include "sources/Grain4Src.h"
+
 namespace vexa
 {
 namespace
@@ -57,15 +60,19 @@ void Wt4Sample::build (const NMFSet& set)
         mips->add (std::make_shared<Wt4Mip> (spectra, 2));
     }
 
-    // The grain source comes with the grain players; until then a set with a grain analysis plays
-    // through the wavetable player.
     grain_src = nullptr;
+    if (set.grain != nullptr)
+    {
+        grain_src = std::make_shared<Grain4Src> (set.grain->to_var(), set);
+        // Voices keep the source beyond this sample's life; the pool makes sure the last of them
+        // lets go on the message thread.
+        ReleasePool::release (grain_src);
+    }
 }
 
 double Wt4Sample::get_length() const noexcept
 {
-    // The grain source brings its own length once it exists; until then no sample carries one.
-    return duration;
+    return grain_src != nullptr && ! grain_src->is_empty() ? grain_src->duration : duration;
 }
 
 int Wt4Sample::get_mip_count() const noexcept

@@ -38,4 +38,22 @@ TEST (PathText, SamePathIgnoresCaseOnlyWhereTheFileSystemDoes)
     EXPECT_FALSE (same_path (juce::File ("/a/BASS.ombrex"), juce::File ("/a/bass.ombrex"))); // two files on Linux
    #endif
 }
+
+TEST (PathText, LiesBelowComparesFoldersAsSamePathDoes)
+{
+    struct Case { const char* file; const char* folder; bool below; };
+    const Case cases[] = {
+        { "/presets/User/Leads/a.ombrex", "/presets/User", true },
+        { "/presets/User/a.ombrex", "/presets/User/", true },
+        { "/presets/User", "/presets/User", false },
+        { "/presets/UserExtra/a.ombrex", "/presets/User", false },
+        { "/presets/USER/a.ombrex", "/presets/User", ! juce::File::areFileNamesCaseSensitive() },
+        { "/a.ombrex", "", false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto folder = juce::String (c.folder).isEmpty() ? juce::File() : juce::File (c.folder);
+        EXPECT_EQ (lies_below (juce::File (c.file), folder), c.below) << c.file << " in " << c.folder;
+    }
+}
 }

@@ -1,10 +1,11 @@
 #include "core/Logging.h"
 #include "core/PluginLog.h"
+#include "core/SimdCheck.h"
 #include "ids/ProductConstants.h"
 #include "platform/KnownFolders.h"
-#include "processor/SimdCheck.h"
 #include "support/TestEnvironment.h"
 
+#include <atomic>
 #include <regex>
 #include <thread>
 
@@ -227,6 +228,36 @@ TEST_F (PluginLogThreadTest, ThreadsWriteWholeLinesSideBySide)
         EXPECT_TRUE (text.contains ("] (1) instance line " + juce::String (i) + "\r\n")) << i;
         EXPECT_TRUE (text.contains (" [ STATIC ] (-) static line " + juce::String (i) + "\r\n")) << i;
     }
+}
+
+// A static line from another thread while a log is being built or taken down is dropped, never
+// written through a log without its file writer, and never lands inside the header.
+TEST_F (PluginLogThreadTest, StaticLinesWhileTheLogComesAndGoesAreSafe)
+{
+    std::atomic<bool> stop { false };
+    std::thread static_writer ([&] { while (! stop.load()) log_static ("early"); });
+
+    for (int round = 0; round < 20; ++round)
+    {
+        {
+            PluginLog log;
+        }
+        const auto all = lines();
+        int first_header = -1;
+        for (int i = 0; i < all.size() && first_header < 0; ++i)
+            if (all[i].contains ("] Juce   : "))
+                first_header = i;
+        ASSERT_GE (first_header, 0) << round;
+        for (int i = first_header; i < all.size(); ++i)
+        {
+            if (all[i].contains ("] Host   : "))
+                break;
+            EXPECT_FALSE (all[i].contains ("[ STATIC ]")) << round << ": " << all[i];
+        }
+        log_file().deleteFile();
+    }
+    stop = true;
+    static_writer.join();
 }
 
 TEST (PluginLog, HostTagsAndTimeStamps)

@@ -1,10 +1,10 @@
-#include "core/FileHelpers.h"
-#include "core/TheSetup.h"
-#include "core/TreeStream.h"
-#include "core/TheState.h"
-#include "processor/Paths.h"
-#include "processor/TestProcessor.h"
 #include "InstanceLog.h"
+#include "core/FileHelpers.h"
+#include "core/Paths.h"
+#include "core/TheSetup.h"
+#include "core/TheState.h"
+#include "core/TreeStream.h"
+#include "processor/TestProcessor.h"
 #include "support/TestEnvironment.h"
 
 namespace vexa
@@ -126,7 +126,13 @@ TEST_F (SetupTest, LoadsReportWhatHappenedAndRefuseWhatIsNoSetup)
     const auto empty = dir.getChildFile ("empty.synsetup");
     const auto garbage = dir.getChildFile ("garbage.synsetup");
     const auto preset = dir.getChildFile ("preset.synsetup");
+    const auto instance = dir.getChildFile ("instance.synsetup");
     ASSERT_TRUE (empty.create());
+    {
+        auto instance_store = std::make_shared<vexa::Setup> ("KorvInstanceVals");
+        TheInstanceVals values (instance_store);
+        ASSERT_TRUE (instance_store->save (instance, true).startsWith ("Saved setup as "));
+    }
     ASSERT_TRUE (garbage.replaceWithText ("VexaSynthSetup\x01\x04\xff\xff\xff\x7f"));
     {
         juce::FileOutputStream out (preset);
@@ -140,7 +146,8 @@ TEST_F (SetupTest, LoadsReportWhatHappenedAndRefuseWhatIsNoSetup)
         { juce::File(), "Cant load setup - the file  does not exist.", false },
         { garbage, "Cant load setup - the file " + garbage.getFullPathName() + " is no valid setup.", false },
         { preset, "Cant load setup - the file " + preset.getFullPathName() + " is no valid setup.", false },
-        { empty, "Loaded setup from " + empty.getFullPathName(), true },
+        { empty, "Cant load setup - the file " + empty.getFullPathName() + " is no valid setup.", false },
+        { instance, "Cant load setup - the file " + instance.getFullPathName() + " is no valid setup.", false },
     };
     for (const auto& c : cases)
     {
@@ -157,11 +164,13 @@ TEST_F (SetupTest, LoadsReportWhatHappenedAndRefuseWhatIsNoSetup)
 TEST_F (SetupTest, LoadingTakesEveryKeyOfTheFileAndClearsTheMark)
 {
     SynthSetup s;
-    auto instance_store = std::make_shared<vexa::Setup> ("KorvInstanceVals");
-    TheInstanceVals instance (instance_store);
-    const auto file = get_user_setups_dir().getChildFile ("instance.synsetup");
-    instance.poly_cap.set (12);
-    instance_store->save (file, true);
+    const auto file = get_user_setups_dir().getChildFile ("newer.synsetup");
+    {
+        // A setup written by a newer build, with a key this one does not know.
+        SynthSetup newer;
+        newer.store->_init_value ("PolyCap", 12);
+        newer.store->save (file, true);
+    }
 
     s.view.e1_curve.set (juce::Array<juce::var> { "LINEAR_CURVE_ID", 2, 0.0, 1.0, 1.0, 0.0 });
     ASSERT_TRUE (s.store->modified);

@@ -229,22 +229,36 @@ TEST_F (StateSwitchTest, ACleanSwitchEndsClean)
     EXPECT_FALSE (rig.state->is_dirty());
 }
 
+// A refused switch changes nothing a user could see or undo: unsaved edits stay marked unsaved,
+// a saved sound does not turn unsaved, and no undo step appears for a load that never happened.
 TEST_F (StateSwitchTest, ATreeWithoutPartsLeavesTheSoundWhole)
 {
-    test::SwitchRig rig;
-    rig.strip.tree.appendChild (juce::ValueTree ("KEEP"), nullptr);
-    juce::ValueTree bad ("Korv_Plugin");
-    bad.appendChild (node (StateIds::PARAM, { { "id", "sw_level" }, { "value", 9.0 } }), nullptr);
-    const auto level = rig.param ("sw_level").get();
+    struct Case { bool dirty_before; bool dirty_switch; };
+    const Case cases[] = { { true, false }, { false, true }, { false, false }, { true, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("dirty before ") + (c.dirty_before ? "yes" : "no") + ", switch " + (c.dirty_switch ? "dirty" : "clean"));
+        test::SwitchRig rig;
+        rig.strip.tree.appendChild (juce::ValueTree ("KEEP"), nullptr);
+        rig.state->set_dirty (c.dirty_before);
+        rig.undo.clearUndoHistory();
+        juce::ValueTree bad ("Korv_Plugin");
+        bad.appendChild (node (StateIds::PARAM, { { "id", "sw_level" }, { "value", 9.0 } }), nullptr);
+        const auto level = rig.param ("sw_level").get();
+        const auto errors = rig.log.count_lines_containing ("can't set new plugin state - format error");
+        const auto ends = rig.log.count_lines_containing ("TheState::set_plugin_state ended.");
 
-    rig.state->set_plugin_state (bad, "switch sound", {}, false);
+        rig.state->set_plugin_state (bad, "switch sound", {}, c.dirty_switch);
 
-    EXPECT_EQ (rig.log.count_lines_containing ("can't set new plugin state - format error"), 1);
-    EXPECT_TRUE (rig.shown.contains ("E Can't load - invalid format!"));
-    EXPECT_EQ (rig.strip.tree.getNumChildren(), 1);
-    EXPECT_EQ (rig.param ("sw_level").get(), level);
-    EXPECT_FALSE (rig.state->is_setting_state());
-    EXPECT_EQ (rig.log.count_lines_containing ("TheState::set_plugin_state ended."), 1);
+        EXPECT_EQ (rig.log.count_lines_containing ("can't set new plugin state - format error"), errors + 1);
+        EXPECT_TRUE (rig.shown.contains ("E Can't load - invalid format!"));
+        EXPECT_EQ (rig.strip.tree.getNumChildren(), 1);
+        EXPECT_EQ (rig.param ("sw_level").get(), level);
+        EXPECT_EQ (rig.state->is_dirty(), c.dirty_before);
+        EXPECT_FALSE (rig.undo.canUndo());
+        EXPECT_FALSE (rig.state->is_setting_state());
+        EXPECT_EQ (rig.log.count_lines_containing ("TheState::set_plugin_state ended."), ends + 1);
+    }
 }
 
 TEST_F (StateSwitchTest, AnotherThreadPostsTheSwitchAndReturnsAfterASecond)

@@ -7,7 +7,7 @@
 #include "core/UserMessage.h"
 #include "core/VexaUndoManager.h"
 #include "ids/StateIds.h"
-#include "processor/ParamRegistry.h"
+#include "params/ParamRegistry.h"
 #include "processor/TestProcessor.h"
 
 namespace vexa::test

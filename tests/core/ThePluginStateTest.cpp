@@ -3,6 +3,7 @@
 #include "ids/KorvSpecificState.h"
 #include "ids/PresetInfoIds.h"
 #include "sources/NMFSet.h"
+#include "sources/NMFSet.h"
 
 namespace vexa
 {
@@ -34,7 +35,7 @@ namespace
         }
 
         test::StateRig rig;
-        ThePluginState meta { &rig.undo };
+        ThePluginState meta { &rig.undo, NMFSet::empty_as_var() };
     };
 
     using ThePluginStateTest = test::UserFoldersTest;

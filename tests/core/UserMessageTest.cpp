@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
+
 namespace vexa
 {
 namespace
@@ -76,5 +79,41 @@ TEST (UserMessage, TheTimerCountsDownOnTheMessageLoop)
 
     test::pump_message_loop (1200);
     EXPECT_EQ (display.shown.joinIntoString ("|"), "E!|''");
+}
+}
+
+namespace vexa
+{
+// A slot that closes what owns the messages (the editor going away) destroys the object inside
+// the emission; nothing may be written to it afterwards. The object lives in storage that the
+// slot fills with a pattern, different in every byte, once it is gone, so any later write shows.
+TEST (UserMessage, ASlotMayDestroyTheMessagesWhileTheyAreShown)
+{
+    struct Case { const char* what; bool error; };
+    const Case cases[] = { { "info", false }, { "error", true } };
+    for (const auto& c : cases)
+    {
+        alignas (UserMessage) unsigned char storage[sizeof (UserMessage)];
+        auto* message = new (storage) UserMessage();
+        Receiver closer;
+        bool closed = false;
+        message->_on_message.add_connection (&closer, [&] (UserMessage::Msg)
+        {
+            message->~UserMessage();
+            for (size_t i = 0; i < sizeof (storage); ++i)
+                storage[i] = (unsigned char) (i * 7 + 1);
+            closed = true;
+        });
+
+        if (c.error)
+            message->show_error ("gone");
+        else
+            message->show_info ("gone");
+
+        ASSERT_TRUE (closed) << c.what;
+        for (size_t i = 0; i < sizeof (storage); ++i)
+            ASSERT_EQ (storage[i], (unsigned char) (i * 7 + 1)) << c.what << ": byte " << i << " written after the object was destroyed";
+        closer.unlink_all();
+    }
 }
 }

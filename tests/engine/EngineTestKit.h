@@ -7,13 +7,13 @@
 #include "engine/BlockChain.h"
 #include "engine/BlockStripState.h"
 #include "engine/VoiceBlock.h"
-#include "modulation/IModSys.h"
+#include "model/TheModel.h"
 #include "modulation/ModulationRegistry.h"
-#include "processor/ModulationTestKit.h"
-#include "processor/ParamRegistry.h"
-#include "processor/TestProcessor.h"
+#include "params/IModSys.h"
+#include "params/ParamRegistry.h"
 #include "processor/BareProcessor.h"
-#include "processor/TheModel.h"
+#include "processor/ModulationTestKit.h"
+#include "processor/TestProcessor.h"
 
 #include <memory>
 #include <vector>
@@ -80,7 +80,7 @@ inline BlockShape midi_block (int instance)
 class TestBlock : public VoiceBlock
 {
 public:
-    TestBlock (const BlockShape& s, Voice* voice, TheModel* model)
+    TestBlock (const BlockShape& s, Voice* voice, Model* model)
         : VoiceBlock (s.prefix(), s.instance_id(), s.type, s.type.toUpperCase(), s.type, s.instance, s.sort_order,
                       "A test block.", voice, s.with_is_on ? s.host_id ("IsOn") : juce::String(),
                       host_ids (s, s.params), host_ids (s, s.extras), model),

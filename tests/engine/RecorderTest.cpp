@@ -1,7 +1,7 @@
 #include "engine/Recorder.h"
 
 #include "../core/InstanceLog.h"
-#include "processor/Paths.h"
+#include "core/Paths.h"
 #include "support/RealtimeGuard.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -4,13 +4,13 @@
 
 #include "blocks/catalogue/BlockChainDefs.h"
 #include "blocks/catalogue/GlobalHostParams.h"
+#include "engine/Model.h"
 #include "engine/TheOsc.h"
 #include "engine/TheSynth.h"
 #include "engine/TheVoice.h"
 #include "modulation/ModSrcProvider.h"
 #include "modulation/ModSrcRegistry.h"
 #include "modulation/ModStripState.h"
-#include "processor/Model.h"
 #include "sources/NMFSet.h"
 #include "sources/TestSets.h"
 

@@ -1,9 +1,9 @@
 #include "engine/TheOsc.h"
 
 #include "EngineTestKit.h"
-#include "sources/TestSets.h"
 #include "blocks/catalogue/BlockChainDefs.h"
 #include "blocks/catalogue/GlobalHostParams.h"
+#include "sources/TestSets.h"
 #include "support/Measure.h"
 #include "support/RealtimeGuard.h"
 #include "support/TestEnvironment.h"
@@ -36,7 +36,7 @@ const BlockChainDefs& catalogue()
 class ProbeBlock : public VoiceBlock
 {
 public:
-    ProbeBlock (Voice* voice, TheModel* model)
+    ProbeBlock (Voice* voice, Model* model)
         : VoiceBlock ("osc1_Probe", "Probe", "Probe", "PROBE", "Probe", 0, 0, "", voice, {}, {}, {}, model)
     {
     }

@@ -16,6 +16,8 @@ protected:
     void SetUp() override
     {
         UserFoldersTest::SetUp();
+        // A parameter registered under a later version tag than its block's.
+        register_description (ParamDecl ("V9_fil_GainBlock_2_Late", "Late", "Late").with_range (0.0f, 10.0f));
         rig = std::make_unique<test::EngineRig>();
     }
     void TearDown() override
@@ -304,5 +306,130 @@ TEST_F (VoiceBlockTest, ResetToDefaultsRestoresParametersSwitchAndProperties)
     EXPECT_TRUE (strip.strip_tree["fil_ResoBlock_1_coeffs_L"].isVoid());
     EXPECT_TRUE (strip.strip_tree["fil_ResoBlock_1_coeffs_R"].isVoid());
     EXPECT_TRUE (strip.strip_tree.hasProperty ("fil_ResoBlock_1_coeffs_R"));
+}
+
+namespace
+{
+// GainBlock_2 that also declares "Late" with its own version tag "V9".
+class TaggedBlock : public TestBlock
+{
+public:
+    using TestBlock::TestBlock;
+    juce::Array<ParamDecl> get_param_decls() const override
+    {
+        auto decls = TestBlock::get_param_decls();
+        decls.add (ParamDecl ("Late", "Late", "Late").with_version_tag ("V9"));
+        return decls;
+    }
+};
+}
+
+TEST_F (VoiceBlockTest, ModulePresetFromOneInstanceSetsAnotherInOneUndoStep)
+{
+    auto& strip = rig->make_strip ("fil", { { "fil_ResoBlock_1_coeffs_L", "a" }, { "fil_ResoBlock_1_coeffs_R", 2 },
+                                            { "fil_ResoBlock_10_coeffs_L", "x" }, { "fil_ResoBlock_10_coeffs_R", "y" } });
+    auto& chain = rig->make_chain (strip, { test::reso_block (1), test::reso_block (10) });
+    auto& source = test::EngineRig::block (chain, "ResoBlock_1");
+    auto& target = test::EngineRig::block (chain, "ResoBlock_10");
+    rig->set01 ("fil_ResoBlock_1_Gain", 0.75f);
+    rig->set01 ("fil_ResoBlock_1_IsOn", 0.0f);
+
+    const auto preset = source.make_block_preset ("Mine");
+    EXPECT_EQ (preset.name, "Mine");
+    EXPECT_EQ (preset.named_params, juce::NamedValueSet ({ { "Gain", 0.75 } })) << "generic ids, no on switch";
+    EXPECT_EQ (preset.properties, juce::NamedValueSet ({ { "coeffs_L", "a" }, { "coeffs_R", 2 } }));
+
+    juce::StringArray transactions;
+    Receiver receiver;
+    rig->undo._on_new_transaction.add_connection (&receiver, [&] (juce::String name) { transactions.add (name); });
+    target.set_module_props (preset);
+    EXPECT_EQ (transactions, juce::StringArray ("Set module-props for Module fil_ResoBlock_10"));
+    EXPECT_FLOAT_EQ (target.param (0)->get_value(), 0.75f);
+    EXPECT_TRUE (target.is_switched_on()) << "the on switch is not part of a preset";
+    EXPECT_EQ (strip.strip_tree["fil_ResoBlock_10_coeffs_L"], juce::var ("a"));
+    EXPECT_EQ (strip.strip_tree["fil_ResoBlock_10_coeffs_R"], juce::var (2));
+
+    rig->undo.undo();
+    EXPECT_EQ (strip.strip_tree["fil_ResoBlock_10_coeffs_L"], juce::var ("x"));
+    EXPECT_EQ (strip.strip_tree["fil_ResoBlock_10_coeffs_R"], juce::var ("y"));
+    EXPECT_EQ (strip.strip_tree["fil_ResoBlock_1_coeffs_L"], juce::var ("a")) << "the source is untouched";
+}
+
+TEST_F (VoiceBlockTest, ApplyingClampsToTheRangeSkipsUnknownIdsAndKeepsWhatThePresetLacks)
+{
+    auto& strip = rig->make_strip ("fil", { { "fil_ResoBlock_1_coeffs_L", "old L" }, { "fil_ResoBlock_1_coeffs_R", "old R" } });
+    auto& chain = rig->make_chain (strip, { test::gain_block_with_extras(), test::reso_block (1) });
+    auto& gain = test::EngineRig::block (chain, "GainBlock_3");
+    auto& reso = test::EngineRig::block (chain, "ResoBlock_1");
+    rig->set01 ("fil_GainBlock_3_Gain", 0.5f);
+
+    struct Case
+    {
+        const char* what;
+        juce::NamedValueSet params;
+        float gain, mode;
+    };
+    const Case cases[] = {
+        { "above the range", { { "Mode", 7.5 } }, 0.5f, 3.0f },
+        { "below the range", { { "Gain", -1.0 }, { "Mode", -4 } }, 0.0f, 0.0f },
+        { "inside, other parameter kept", { { "Mode", 1.25 } }, 0.0f, 1.25f },
+        { "unknown id only", { { "Nope", 1.0 } }, 0.0f, 1.25f },
+    };
+    for (const auto& c : cases)
+    {
+        gain.apply_preset_params (c.params);
+        EXPECT_FLOAT_EQ (gain.param (0)->get_value(), c.gain) << c.what;
+        EXPECT_FLOAT_EQ (gain.get_extra_param (0)->get_value(), c.mode) << c.what;
+    }
+    EXPECT_TRUE (rig->static_lines().contains ("ignore non existing param generic_param_id=Nope specific_param_id=fil_GainBlock_3_Nope"))
+        << rig->static_lines().joinIntoString ("\n").toStdString();
+
+    reso.apply_preset_properties ({ { "coeffs_L", "new L" }, { "undeclared", 1 } });
+    EXPECT_EQ (strip.strip_tree["fil_ResoBlock_1_coeffs_L"], juce::var ("new L"));
+    EXPECT_EQ (strip.strip_tree["fil_ResoBlock_1_coeffs_R"], juce::var ("old R"));
+    EXPECT_FALSE (strip.strip_tree.hasProperty ("fil_ResoBlock_1_undeclared"));
+}
+
+TEST_F (VoiceBlockTest, SpecificIdsFollowTheTagRegistrationGaveEachParameter)
+{
+    auto& strip = rig->make_strip ("fil");
+    auto chain = std::make_shared<BlockChain> (strip, nullptr);
+    rig->chains.push_back (chain);
+    auto block = std::make_shared<TaggedBlock> (test::gain_block (2), nullptr, &rig->model);
+    block->params.add (rig->model.get_param ("V9_fil_GainBlock_2_Late"));
+    ++block->num_extra;
+
+    rig->mark_log();
+    EXPECT_EQ (block->make_specific_param_id ("Gain"), "Gain") << "unbound";
+    EXPECT_EQ (rig->static_lines(), juce::StringArray (
+        "ERROR: Cant make specific param id as block is not part of block chain Gain GainBlock_2"));
+
+    chain->add_block (block, "group");
+    strip.set_reference_chain (chain);
+    struct Case
+    {
+        const char* block_tag;
+        const char* generic;
+        const char* specific;
+    };
+    const Case cases[] = {
+        { "", "Gain", "fil_GainBlock_2_Gain" },
+        { "", "Late", "V9_fil_GainBlock_2_Late" },
+        { "", "Undeclared", "fil_GainBlock_2_Undeclared" },
+        { "W1", "Late", "W1_fil_GainBlock_2_Late" },
+        { "V1", "Late", "V9_fil_GainBlock_2_Late" },
+    };
+    for (const auto& c : cases)
+    {
+        block->version_tag = c.block_tag;
+        EXPECT_EQ (block->make_specific_param_id (c.generic), c.specific) << c.block_tag << " " << c.generic;
+    }
+
+    block->version_tag = {};
+    rig->set01 ("V9_fil_GainBlock_2_Late", 0.5f);
+    const auto preset = block->make_block_preset ("tagged");
+    EXPECT_EQ ((double) preset.named_params["Late"], 5.0);
+    block->apply_preset_params ({ { "Late", 2.0 } });
+    EXPECT_FLOAT_EQ (rig->model.get_param ("V9_fil_GainBlock_2_Late")->get_value(), 2.0f);
 }
 }

@@ -1,7 +1,7 @@
 #include "fx/FxHolder.h"
 
 #include "core/ReleasePool.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 #include "processor/TestProcessor.h"
 #include "support/RealtimeGuard.h"
 

@@ -1,8 +1,8 @@
 #include "modulation/ModSrcADSR.h"
 
-#include "engine/Synth.h"
-#include "engine/Voice.h"
 #include "modulation/ModSysRig.h"
+#include "synth/Synth.h"
+#include "synth/Voice.h"
 
 #include <gtest/gtest.h>
 

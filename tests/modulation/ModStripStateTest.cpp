@@ -1,7 +1,7 @@
 #include "modulation/ModStripState.h"
 
 #include "ModSysRig.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 
 #include <gtest/gtest.h>
 

@@ -3,18 +3,18 @@
 #include "core/InstanceLog.h"
 #include "core/ReleasePool.h"
 #include "core/TheState.h"
-#include "engine/Synth.h"
-#include "engine/Voice.h"
 #include "ids/StateIds.h"
 #include "modulation/ModSrcProvider.h"
 #include "modulation/ModSrcRegistry.h"
 #include "modulation/ModStripState.h"
 #include "modulation/ModulationRegistry.h"
 #include "modulation/ModulationUpdater.h"
-#include "processor/ParamRegistry.h"
+#include "params/ParamRegistry.h"
 #include "processor/TestProcessor.h"
 #include "support/RealtimeGuard.h"
 #include "support/TestEnvironment.h"
+#include "synth/Synth.h"
+#include "synth/Voice.h"
 
 #include <array>
 #include <atomic>
@@ -94,6 +94,25 @@ inline ModSrcType::Creator test_creator()
     {
         return new TestModSrc (tree, uuid, &synth, tree.getType().toString());
     };
+}
+
+// A note as JUCE's MPE instrument makes it; velocities are 14-bit.
+inline juce::MPENote make_note (int channel, int key, int on_velocity = 8192, int off_velocity = 0)
+{
+    juce::MPENote note (channel, key, juce::MPEValue::from14BitInt (on_velocity), juce::MPEValue::centreValue(),
+                        juce::MPEValue::centreValue(), juce::MPEValue::centreValue());
+    note.noteOffVelocity = juce::MPEValue::from14BitInt (off_velocity);
+    return note;
+}
+
+// Hands the voice a note the way the synthesiser does (JUCE keeps the field protected).
+inline void give_note (Voice& voice, const juce::MPENote& note)
+{
+    struct Access : juce::MPESynthesiserVoice
+    {
+        static juce::MPENote juce::MPESynthesiserVoice::* field() { return &Access::currentlyPlayingNote; }
+    };
+    voice.*Access::field() = note;
 }
 
 struct TestVoice : Voice

@@ -1,7 +1,7 @@
 #include "modulation/ModulationUpdater.h"
 
 #include "ModSysRig.h"
-#include "processor/FloatValue.h"
+#include "params/FloatValue.h"
 
 #include <gtest/gtest.h>
 

@@ -176,3 +176,76 @@ TEST_F (CrashHandler, ASecondCrashInTheSameSecondAppendsAndNothingIsWrittenBefor
     EXPECT_FALSE (text.contains ("0xb\r\n"));
 }
 }
+
+namespace vexa::platform
+{
+namespace
+{
+    struct Actions
+    {
+        struct sigaction of[6];
+    };
+    constexpr int fatal[] = { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS };
+
+    Actions current_actions()
+    {
+        Actions a {};
+        for (int i = 0; i < 6; ++i)
+            sigaction (fatal[i], nullptr, &a.of[i]);
+        return a;
+    }
+
+    // The C library adds flags of its own when an action is set again; these are the ones a
+    // handler's owner chooses.
+    bool same_action (const struct sigaction& a, const struct sigaction& b)
+    {
+        constexpr int chosen = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND | SA_NODEFER | SA_RESTART;
+        return (void*) a.sa_sigaction == (void*) b.sa_sigaction && (a.sa_flags & chosen) == (b.sa_flags & chosen);
+    }
+
+    void host_own_handler (int) {}
+}
+
+// A plug-in library may be unloaded while the host lives on: once the last instance is gone, no
+// fatal signal may lead into its code, and the host finds its own actions again.
+TEST_F (CrashHandler, TheLastUserPutsBackTheEarlierActions)
+{
+    auto* const host_fpe = signal (SIGFPE, host_own_handler);
+    const auto before = current_actions();
+
+    struct Step { const char* what; bool install; bool result; bool ours; };
+    const Step steps[] = {
+        { "first instance installs", true, true, true },
+        { "second instance only counts", true, false, true },
+        { "first of two goes", false, false, true },
+        { "last goes and restores", false, true, false },
+        { "one more release changes nothing", false, false, false },
+        { "a reloaded library installs again", true, true, true },
+        { "and restores again", false, true, false },
+    };
+    for (const auto& s : steps)
+    {
+        const bool result = s.install ? install_crash_handler (crash_folder(), log_file()) : uninstall_crash_handler();
+        EXPECT_EQ (result, s.result) << s.what;
+        const auto now = current_actions();
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ (! same_action (now.of[i], before.of[i]), s.ours) << s.what << ", signal " << fatal[i];
+    }
+
+    // Nothing is written once the handlers are gone.
+    write_crash_log (SIGSEGV, std::time (nullptr), 0);
+    EXPECT_TRUE (crash_logs().isEmpty());
+
+    // A handler installed over ours stays when ours is released.
+    install_crash_handler (crash_folder(), log_file());
+    signal (SIGILL, host_own_handler);
+    uninstall_crash_handler();
+    struct sigaction ill {};
+    sigaction (SIGILL, nullptr, &ill);
+    EXPECT_EQ ((void*) ill.sa_handler, (void*) host_own_handler);
+    EXPECT_TRUE (same_action (current_actions().of[3], before.of[3]));
+
+    sigaction (SIGILL, &before.of[2], nullptr);
+    signal (SIGFPE, host_fpe);
+}
+}

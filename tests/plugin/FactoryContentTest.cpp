@@ -1,12 +1,12 @@
 #include "plugin/PluginToolKit.h"
 #include "support/TestEnvironment.h"
 
+#include "core/Paths.h"
 #include "ids/BlockEntryIds.h"
 #include "ids/KorvSpecificState.h"
 #include "ids/PresetInfoIds.h"
 #include "ids/StateIds.h"
 #include "presets/PresetInfo.h"
-#include "processor/Paths.h"
 #include "sources/NMFSet.h"
 
 namespace vexa::test

@@ -311,3 +311,69 @@ TEST_F (PluginState, AFactoryPresetPlaysANoteAtItsPitch)
         EXPECT_LT (level_at (hz), fundamental * 0.6) << hz << " Hz";
 }
 }
+
+namespace vexa::test
+{
+// The start-up sound's lowpass filters: with it switched off the same note carries far more of
+// its upper harmonics, while the fundamental keeps most of its level.
+TEST_F (PluginState, TheStartUpSoundsLowpassRemovesTheUpperHarmonics)
+{
+    const auto preset = install_factory_presets (folders()).getChildFile ("THE OMBREX.ombrex");
+    auto tree = read_tree_file (preset);
+    ASSERT_TRUE (tree.isValid());
+
+    // The note C3 (130.81 Hz) under the tracking ladder, the filter on and off.
+    const double f0 = 440.0 * std::pow (2.0, (48 - 69) / 12.0);
+    struct Levels { double fundamental; double upper; };
+    const auto measure = [&] (bool filter_on)
+    {
+        for (auto child : tree)
+            if (child.hasType (StateIds::PARAM) && child.getProperty (StateIds::id).toString() == "fil_AnalogFil_1_IsOn")
+                child.setProperty (StateIds::value, filter_on ? 1.0 : 0.0, nullptr);
+        const auto host_chunk = host_chunk_of_tree (tree);
+
+        render::RenderSettings settings;
+        settings.tail_seconds = 0.0;
+        auto plugin = load_plugin();
+        EXPECT_NE (plugin, nullptr);
+        if (plugin == nullptr)
+            return Levels {};
+        plugin->setStateInformation (host_chunk.getData(), (int) host_chunk.getSize());
+        render::run_message_loop (100);
+
+        juce::MidiMessageSequence midi;
+        midi.addEvent (juce::MidiMessage::noteOn (2, 48, (juce::uint8) 100), 0.1);
+        midi.addEvent (juce::MidiMessage::noteOff (2, 48), 1.1);
+        render::RenderFigures figures;
+        const auto audio = render::render (*plugin, midi, settings, figures);
+
+        // Amplitude of one frequency over the held part of the note, 0.3 s to 0.9 s.
+        const auto level_at = [&] (double hz)
+        {
+            const auto* left = audio.getReadPointer (0);
+            double re = 0.0, im = 0.0;
+            const int first = (int) (0.3 * settings.sample_rate), last = (int) (0.9 * settings.sample_rate);
+            for (int i = first; i < last; ++i)
+            {
+                const auto phase = juce::MathConstants<double>::twoPi * hz * i / settings.sample_rate;
+                re += left[i] * std::cos (phase);
+                im += left[i] * std::sin (phase);
+            }
+            return 2.0 * std::hypot (re, im) / (last - first);
+        };
+        Levels levels { level_at (f0), 0.0 };
+        // Energy of the harmonics between 4 and 10 kHz, well above the tracked cut-off.
+        for (int h = (int) std::ceil (4000.0 / f0); h * f0 <= 10000.0; ++h)
+            levels.upper += std::pow (level_at (h * f0), 2.0);
+        return levels;
+    };
+
+    const auto on = measure (true);
+    const auto off = measure (false);
+    ASSERT_GT (off.upper, 0.0);
+    EXPECT_GT (on.fundamental, 0.005);
+    // The ladder trades some bass for its resonance, and the block plays at three quarters.
+    EXPECT_NEAR (20.0 * std::log10 (on.fundamental / off.fundamental), 0.0, 10.0);
+    EXPECT_LT (10.0 * std::log10 (on.upper / off.upper), -20.0) << "upper harmonics on " << on.upper << ", off " << off.upper;
+}
+}

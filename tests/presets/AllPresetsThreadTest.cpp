@@ -1,7 +1,7 @@
 #include "presets/AllPresets.h"
 
 #include "PresetLibraryKit.h"
-#include "processor/Paths.h"
+#include "core/Paths.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,8 @@ TEST_F (AllPresetsThreadTest, WalksTheRootsThenFollowsTheObserver)
     // Roots in their order: USER before FACTORY before PACKS.
     EXPECT_LT (all.index_of (g1), all.index_of (b));
     EXPECT_LT (all.index_of (b), all.index_of (c));
-    EXPECT_EQ (all.index_of (juce::File (b.getFullPathName().toUpperCase())), all.index_of (b));  // case ignored
+    EXPECT_EQ (all.index_of (juce::File (b.getFullPathName().toUpperCase())),
+               juce::File::areFileNamesCaseSensitive() ? -1 : all.index_of (b));  // as the file system compares names
     EXPECT_EQ (all.index_of (user.getChildFile ("none.ombrex")), -1);
 
     Counter counter;
@@ -87,6 +88,39 @@ TEST_F (AllPresetsThreadTest, WalksTheRootsThenFollowsTheObserver)
     all.reset();
     EXPECT_EQ (all.get_presets().size(), 5);
 
+    closing = true;
+}
+
+// Where file names are case-sensitive, two presets whose names differ only in case are two
+// entries: a change or removal of one never touches the other's entry.
+TEST_F (AllPresetsThreadTest, NamesThatDifferOnlyInCaseAreSeparateEntries)
+{
+    if (! juce::File::areFileNamesCaseSensitive())
+        GTEST_SKIP() << "file names ignore case on this system";
+
+    const auto user = get_user_presets_dir();
+    const auto lower = write_preset (user.getChildFile ("pad.ombrex"), { "LOWER" });
+    const auto upper = write_preset (user.getChildFile ("Pad.ombrex"), { "UPPER" });
+    AllPresets all (&closing);
+    ASSERT_EQ (all.get_presets().size(), 2);
+
+    struct Case { juce::File file; const char* tag; };
+    for (const auto& c : { Case { lower, "LOWER" }, Case { upper, "UPPER" } })
+    {
+        const int i = all.index_of (c.file);
+        ASSERT_GE (i, 0) << c.tag;
+        EXPECT_EQ (all.get_presets().getReference (i)->file, c.file) << c.tag;
+    }
+
+    write_preset (upper, { "CHANGED" });
+    all._file_changed (upper);
+    EXPECT_EQ (all.get_presets().getReference (all.index_of (lower))->tags, juce::StringArray ("LOWER"));
+    EXPECT_EQ (all.get_presets().getReference (all.index_of (upper))->tags, juce::StringArray ("CHANGED"));
+
+    ASSERT_TRUE (upper.deleteFile());
+    all._file_removed (upper);
+    ASSERT_EQ (all.get_presets().size(), 1);
+    EXPECT_EQ (all.get_presets().getReference (0)->file, lower);
     closing = true;
 }
 }

@@ -1,7 +1,8 @@
 #include "presets/PresetBrowser.h"
 
 #include "PresetLibraryKit.h"
-#include "processor/Paths.h"
+#include "core/Paths.h"
+#include "presets/PresetLocation.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,53 @@ TEST_F (PresetBrowserTest, FavouritesAndNavigation)
     EXPECT_EQ (browser->get_previous_preset (files[4]), path (files[1]));  // not in the result
     EXPECT_EQ (browser->get_next_preset (files[4]), path (files[0]));
     EXPECT_EQ (browser->get_next_preset (juce::File (path (files[1]).toUpperCase())), path (files[0]));
+}
+
+// Two presets whose names differ only in case (possible where file names are case-sensitive)
+// are stepped through one after the other, never one of them twice.
+TEST_F (PresetBrowserTest, NavigationPassesNamesThatDifferOnlyInCase)
+{
+    if (! juce::File::areFileNamesCaseSensitive())
+        GTEST_SKIP() << "file names ignore case on this system";
+
+    const auto twin = write_preset (files[1].getSiblingFile ("Item 2.ombrex"), { "LEAD" });
+    browser->all_presets._file_added (twin);
+    const auto& list = browser->get_result();
+    ASSERT_EQ (list.size(), 5);
+
+    for (int i = 0; i < list.size(); ++i)
+    {
+        const auto& file = list.getReference (i)->file;
+        if (i + 1 < list.size())
+        {
+            EXPECT_EQ (browser->get_next_preset (file), list.getReference (i + 1)->file.getFullPathName()) << i;
+        }
+        if (i > 0)
+        {
+            EXPECT_EQ (browser->get_previous_preset (file), list.getReference (i - 1)->file.getFullPathName()) << i;
+        }
+    }
+
+}
+
+// A folder whose path differs from the user presets folder only in case is another folder: its
+// presets lie under no root, so showing their location changes nothing.
+TEST_F (PresetBrowserTest, AFolderThatDiffersOnlyInCaseIsNoRoot)
+{
+    if (! juce::File::areFileNamesCaseSensitive())
+        GTEST_SKIP() << "file names ignore case on this system";
+
+    const auto user = get_user_presets_dir();
+    const auto name = user.getFileName();
+    const auto other = user.getSiblingFile (name.toUpperCase() != name ? name.toUpperCase() : name.toLowerCase());
+    const auto stray = write_preset (other.getChildFile ("Leads/stray.ombrex"));
+
+    EXPECT_TRUE (get_preset_location (stray).root.isEmpty());
+    const auto packs = browser->get_filter_in_slot (0)->selected;
+    const auto subdirs = browser->get_filter_in_slot (1)->selected;
+    browser->show_location (stray, true, true);
+    EXPECT_EQ (browser->get_filter_in_slot (0)->selected, packs);
+    EXPECT_EQ (browser->get_filter_in_slot (1)->selected, subdirs);
 }
 
 TEST_F (PresetBrowserTest, ShowLocation)

@@ -1,11 +1,13 @@
 #include "presets/PresetCollection.h"
 
 #include "PresetLibraryKit.h"
+#include "core/Paths.h"
 #include "presets/PresetLocation.h"
-#include "processor/Paths.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace vexa
 {
@@ -69,6 +71,45 @@ TEST_F (PresetCollectionThreadTest, FileFormatAndMembership)
     EXPECT_EQ (faved.file.getSize(), 0);
     faved.toggle_member (juce::File());
     EXPECT_FALSE (faved.contains (juce::File()));
+}
+
+// Changes held in memory reach the file with the next saving change, whatever was asked in
+// between; a change made on top of nothing unsaved still starts from what another instance
+// stored in the meantime.
+TEST_F (PresetCollectionThreadTest, ASavingChangeKeepsTheChangesNotYetSaved)
+{
+    enum Kind { add, remove, add_files, remove_files, ask, outside };
+    struct Op { Kind kind; const char* preset; bool save; };
+    struct Case { const char* what; std::vector<Op> ops; const char* stored; };
+    const Case cases[] = {
+        { "add, then saving add", { { add, "x", false }, { add, "y", true } }, "USER:A.ombrex\r\nUSER:B.ombrex\r\nUSER:X.ombrex\r\nUSER:Y.ombrex" },
+        { "remove, then saving add", { { remove, "a", false }, { add, "y", true } }, "USER:B.ombrex\r\nUSER:Y.ombrex" },
+        { "add, then saving remove", { { add, "x", false }, { remove, "a", true } }, "USER:B.ombrex\r\nUSER:X.ombrex" },
+        { "add, then bulk add", { { add, "x", false }, { add_files, "y", true } }, "USER:A.ombrex\r\nUSER:B.ombrex\r\nUSER:X.ombrex\r\nUSER:Y.ombrex" },
+        { "remove, then bulk remove", { { remove, "a", false }, { remove_files, "b", true } }, "" },
+        { "add, question, then saving add", { { add, "x", false }, { ask, "a", false }, { add, "y", true } }, "USER:A.ombrex\r\nUSER:B.ombrex\r\nUSER:X.ombrex\r\nUSER:Y.ombrex" },
+        { "outside write, then saving add", { { outside, "z", true }, { add, "y", true } }, "USER:Z.ombrex\r\nUSER:Y.ombrex" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = get_collections_dir().getChildFile ("SET 3.txt");
+        ASSERT_TRUE (file.replaceWithText ("USER:A.ombrex\r\nUSER:B.ombrex"));
+        PresetCollection set ("SET 3");
+        for (const auto& op : c.ops)
+        {
+            const auto preset = user_preset (juce::String (op.preset) + ".ombrex");
+            switch (op.kind)
+            {
+                case add: set.add (preset, op.save); break;
+                case remove: set.remove (preset, op.save); break;
+                case add_files: set.add_files ({ preset }); break;
+                case remove_files: set.remove_files ({ preset }); break;
+                case ask: EXPECT_TRUE (set.contains (preset)) << c.what; break;
+                case outside: file.replaceWithText ("USER:Z.ombrex"); break;
+            }
+        }
+        EXPECT_EQ (file.loadFileAsString(), c.stored) << c.what;
+    }
 }
 
 TEST_F (PresetCollectionThreadTest, ReadingLines)
@@ -150,6 +191,35 @@ TEST_F (PresetCollectionThreadTest, AnotherInstanceSavingIsReloadedAndReported)
     ASSERT_TRUE (test::pump_until ([&] { return ! changed.names.isEmpty(); }, 8000));
     EXPECT_EQ (changed.names, juce::StringArray ("SET 1"));
     EXPECT_TRUE (ours->get_collection ("SET 1")->contains_key ("USER:SHARED.ombrex"));
+    closing = true;
+}
+
+// Where file names are case-sensitive, "set 1.txt" is not the file of "SET 1": its changes
+// reload nothing, while a change of "SET 2.txt" made at the same time is reported.
+TEST_F (PresetCollectionThreadTest, OnlyTheCollectionsOwnFileReloadsIt)
+{
+    if (! juce::File::areFileNamesCaseSensitive())
+        GTEST_SKIP() << "file names ignore case on this system";
+
+    const auto older = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (10);
+    const auto set_2 = get_collections_dir().getChildFile ("SET 2.txt");
+    const auto look_alike = get_collections_dir().getChildFile ("set 1.txt");
+    for (const auto& f : { set_2, look_alike })
+    {
+        ASSERT_TRUE (f.replaceWithText (""));
+        f.setLastModificationTime (older);
+    }
+    auto group = make_group();
+    Names changed;
+    group->_on_collection_changed.add_connection (&changed, [&] (juce::String name) { changed.names.add (name); });
+
+    ASSERT_TRUE (look_alike.replaceWithText ("USER:STRAY.ombrex"));
+    ASSERT_TRUE (set_2.replaceWithText ("USER:KEPT.ombrex"));
+
+    ASSERT_TRUE (test::pump_until ([&] { return changed.names.contains ("SET 2"); }, 8000));
+    test::pump_message_loop (200);
+    EXPECT_EQ (changed.names, juce::StringArray ("SET 2"));
+    EXPECT_FALSE (group->get_collection ("SET 1")->contains_key ("USER:STRAY.ombrex"));
     closing = true;
 }
 }

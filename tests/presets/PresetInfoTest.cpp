@@ -1,11 +1,11 @@
 #include "presets/PresetInfo.h"
 
 #include "PresetTestFiles.h"
+#include "core/Paths.h"
 #include "core/VarConverters.h"
 #include "ids/KorvSpecificState.h"
 #include "ids/PresetInfoIds.h"
 #include "ids/StateIds.h"
-#include "processor/Paths.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "presets/PresetLocation.h"
 
 #include "PresetTestFiles.h"
-#include "processor/Paths.h"
+#include "core/Paths.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "presets/StateReduction.h"
 
-#include "PresetTestFiles.h"
 #include "../core/SwitchRig.h"
 #include "../processor/TestProcessor.h"
+#include "PresetTestFiles.h"
 #include "core/ReleasePool.h"
 #include "engine/BlockRegistry.h"
 #include "ids/BlockEntryIds.h"
@@ -10,8 +10,8 @@
 #include "ids/PresetInfoIds.h"
 #include "ids/StateIds.h"
 #include "modulation/ModSrcRegistry.h"
-#include "processor/ParamDescription.h"
-#include "processor/ParamRegistry.h"
+#include "params/ParamDescription.h"
+#include "params/ParamRegistry.h"
 #include "sources/NMFSet.h"
 #include "support/TestEnvironment.h"
 

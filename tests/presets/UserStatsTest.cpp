@@ -1,7 +1,7 @@
 #include "presets/UserStats.h"
 
 #include "core/InstanceLog.h"
-#include "processor/Paths.h"
+#include "core/Paths.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -40,15 +40,37 @@ TEST_F (UserStatsTest, SaveMergesIntoTheFileOrReplacesAnUnreadableOne)
         { "[6327822, [\"Change ADSR\", \"Zoom in\"], [5]]", false, { "Add tag: 1", "Change ADSR: 2" } },
         { "[1, [], []]", false, { "Add tag: 1", "Change ADSR: 2" } },
     };
+    const auto backup = file.getSiblingFile ("use_stats.txt.bak");
     for (const auto& c : cases)
     {
         file.replaceWithText (c.before);
+        backup.deleteFile();
         const int complaints = log.count_lines_containing ("Cant read global user stats, save session stats.");
         UserStats::save (run);
+        // Unreadable counts are kept aside, never lost.
+        EXPECT_EQ (backup.existsAsFile(), ! c.readable && c.before.isNotEmpty()) << c.before;
+        if (backup.existsAsFile())
+        {
+            EXPECT_EQ (backup.loadFileAsString(), c.before);
+        }
+        EXPECT_FALSE (file.loadFileAsString().replace ("\r\n", "").containsChar ('\n')) << "CR LF line ends";
         const auto [stored, ok] = UserStats::from_var (juce::JSON::parse (file.loadFileAsString()));
         ASSERT_TRUE (ok) << c.before;
         EXPECT_EQ (UserStats::as_lines (stored), c.after) << c.before;
         EXPECT_EQ (log.count_lines_containing ("Cant read global user stats, save session stats."), complaints + (c.readable ? 0 : 1));
     }
+}
+
+TEST_F (UserStatsTest, LogWritesTitleEntriesInKeyOrderAndTheHyphenLine)
+{
+    test::InstanceLog log;
+    UserStats stats;
+    UserStats::log (stats, "session");
+    stats.count ("Zoom in");
+    stats.count ("Add tag Bass");
+    stats.count ("Add tag Lead");
+    UserStats::log (stats, "global");
+    EXPECT_EQ (log.static_texts(), juce::StringArray ({ "User Stats: session", "-----------", "User Stats: global",
+                                                        "Add tag: 2", "Zoom in: 1", "-----------" }));
 }
 }

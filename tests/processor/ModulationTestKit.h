@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/Voice.h"
 #include "ids/StateIds.h"
-#include "modulation/IModSrc.h"
-#include "modulation/ModValueOffsetComputer.h"
-#include "processor/FloatValue.h"
-#include "processor/PluginParam.h"
+#include "params/FloatValue.h"
+#include "params/IModSrc.h"
+#include "params/ModValueOffsetComputer.h"
+#include "params/PluginParam.h"
+#include "synth/Voice.h"
 
 #include <array>
 #include <atomic>

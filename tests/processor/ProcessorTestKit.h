@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/PluginLog.h"
-#include "processor/Model.h"
+#include "engine/Model.h"
 #include "processor/TheProcessor.h"
 #include "support/TestEnvironment.h"
 

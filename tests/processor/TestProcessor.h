@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ParamDescription.h"
+#include "params/ParamDescription.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,16 +1,16 @@
 #include "processor/ProcessorTestKit.h"
 
+#include "core/Paths.h"
+#include "core/Playhead.h"
+#include "core/SimdCheck.h"
 #include "core/TheState.h"
-#include "engine/Synth.h"
 #include "modulation/ModSrcProvider.h"
 #include "modulation/ModSrcRegistry.h"
 #include "modulation/ModStripState.h"
+#include "params/IModSys.h"
 #include "processor/ModulationTestKit.h"
-#include "modulation/IModSys.h"
-#include "processor/Paths.h"
-#include "processor/Playhead.h"
-#include "processor/SimdCheck.h"
 #include "support/RealtimeGuard.h"
+#include "synth/Synth.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/ReleasePool.h"
-#include "processor/ParamDescription.h"
-#include "processor/ParamRegistry.h"
+#include "params/ParamDescription.h"
+#include "params/ParamRegistry.h"
 
 #include "../processor/TestProcessor.h"
 

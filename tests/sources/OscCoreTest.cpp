@@ -236,6 +236,32 @@ TEST_F (OscCoreTest, ASampleWithoutGrainSourcePlaysThroughTheWavetablePlayerInEv
     }
 }
 
+TEST_F (OscCoreTest, ASampleWithAGrainSourcePlaysThroughTheGrainPlayerAtTheKeysPitch)
+{
+    params.zero_transformers();
+    auto sample = std::make_shared<Wt4Sample> (test::harmonic_set_with_grains());
+    ASSERT_NE (sample->grain_src, nullptr);
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        params.set_mode (mode);
+        OscCore core ("osc1_", &voice, params.registry);
+        core.prepare (rate);
+        core.start_note (sample, 441.0f);
+        EXPECT_TRUE (core.is_grain_mode()) << mode;
+        const auto out = play (core, 9600, 441.0f);
+        const std::vector<float> tail (out.left.begin() + 2400, out.left.end());
+        EXPECT_GT (peak (tail), 0.01f) << mode;
+        EXPECT_NEAR (cents (test::measured_hz (tail, rate), 441.0), 0.0, 5.0) << mode;
+    }
+
+    // The wavetable player takes the next note of a sample without grain source.
+    OscCore core ("osc1_", &voice, params.registry);
+    core.prepare (rate);
+    core.start_note (sample, 441.0f);
+    core.start_note (single_partial_sample(), 441.0f);
+    EXPECT_FALSE (core.is_grain_mode());
+}
+
 TEST_F (OscCoreTest, ASilentPlayerGivesSilenceWhateverTheTransformers)
 {
     set_transformers (0.8f);

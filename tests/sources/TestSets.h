@@ -3,6 +3,7 @@
 #include "sources/NMFSet.h"
 #include "sources/WtSpectrum.h"
 
+#include <cmath>
 #include <memory>
 
 namespace vexa::test
@@ -26,6 +27,26 @@ inline std::shared_ptr<NMFSet> harmonic_set (int partials = 1, float envelope = 
         env->values.assign (512, envelope);
         set->envs[k] = env;
     }
+    return set;
+}
+
+// The harmonic set with a grain analysis: four layers of a 220.5 Hz sine at 44100 Hz (0.5 s),
+// marked at every period of 200 samples.
+inline std::shared_ptr<NMFSet> harmonic_set_with_grains()
+{
+    auto set = harmonic_set();
+    auto g = std::make_shared<Grain4Set>();
+    std::vector<float> tone (22050);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * static_cast<double> (i) / 200.0));
+    g->layers.assign (4, tone);
+    g->sample_rate = 44100.0;
+    g->pitch = 220.5;
+    g->duration = 0.5;
+    g->name = "tone";
+    for (int m = 0; m < 22050; m += 200)
+        g->cycle_marks.push_back (m);
+    set->grain = g;
     return set;
 }
 }

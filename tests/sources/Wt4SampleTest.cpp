@@ -1,5 +1,8 @@
 #include "sources/Wt4Sample.h"
 
+#include "TestSets.h"
+#include "sources/Grain4Src.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,5 +87,17 @@ TEST (Wt4Sample, SetsThatCannotPlayGiveTheEmptySampleAndPitchZeroPlaysAt220)
         EXPECT_EQ (sample.pitch, c.pitch) << c.name;
         EXPECT_EQ (sample.name, c.sample_name) << c.name;
     }
+}
+
+TEST (Wt4Sample, ASetWithAGrainAnalysisCarriesItsGrainSource)
+{
+    Wt4Sample plain (test::harmonic_set());
+    EXPECT_EQ (plain.grain_src, nullptr);
+
+    Wt4Sample grains (test::harmonic_set_with_grains());
+    ASSERT_NE (grains.grain_src, nullptr);
+    EXPECT_FALSE (grains.grain_src->is_empty());
+    EXPECT_EQ (grains.grain_src->psola->median, 200.0f);
+    EXPECT_DOUBLE_EQ (grains.get_length(), 0.5) << "the grain source's length, not the set's";
 }
 }

@@ -6,11 +6,11 @@
 #include "core/TheState.h"
 #include "core/TreeStream.h"
 #include "engine/BlockStripState.h"
+#include "engine/Model.h"
 #include "ids/KorvSpecificState.h"
 #include "ids/ProductConstants.h"
 #include "ids/StateIds.h"
 #include "platform/KnownFolders.h"
-#include "processor/Model.h"
 #include "processor/TheProcessor.h"
 #include "sources/NMFSet.h"
 

@@ -3,8 +3,8 @@
 // Writes the factory presets into FOLDER, or, without one, into the factory presets folder that
 // the plug-in reads on this machine. Prints one line per written file.
 
+#include "core/Paths.h"
 #include "ombrex-factory/FactoryPresets.h"
-#include "processor/Paths.h"
 
 #include <juce_events/juce_events.h>
 

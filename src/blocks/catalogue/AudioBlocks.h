@@ -8,32 +8,44 @@
 #include "blocks/dsp/Crusher.h"
 #include "blocks/dsp/MagicEq.h"
 #include "blocks/dsp/ModalBank.h"
-#include "blocks/dsp/MultimodeFilter.h"
 #include "blocks/dsp/Modulators.h"
+#include "blocks/dsp/MultimodeFilter.h"
+#include "blocks/dsp/OrbModulator.h"
 #include "blocks/dsp/WaveGenerator.h"
 #include "core/SpinLockedSharedPtr.h"
-#include "engine/FloatBuffer.h"
-#include "engine/ParamSmoother.h"
-#include "fx/Diffuser.h"
+#include "dsp/FloatBuffer.h"
+#include "dsp/ParamSmoother.h"
+#include "dsp/Diffuser.h"
 #include "fx/Juno60Chorus.h"
 #include "fx/MultibandCompressor.h"
-#include "fx/OrbModulator.h"
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
 #include <memory>
 
 namespace vexa
 {
 // The blocks of the oscillator and filter chains (some also offered in the effects chain):
-// declarations and the state they are built in. Their processing comes with the block DSP;
-// until then every one of them leaves its buffer unchanged. Message thread: construction.
+// declarations and the state they are built in. They process their buffer (AudioBlocks.cpp, and
+// ModulatorBlocks.cpp and WaveGenBlock.cpp for the oscillator chain's generator and modulators),
+// but for the transpose block, which only sets the pitch, and the resonator, not built yet.
+// Threads: construction, _init and prepare on the message thread; the rest on the audio pass of
+// the owning chain.
 
+// A sine carrier at "Lfo" Hz whose phase the signal drives, faded against the dry signal by
+// "Amt" (the carrier alone from Amt 1 on), then a 20 Hz high-pass.
 class FMBlock : public CatalogueBlock<BlockType::FM>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~FMBlock() override { unlink_all(); }
+
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void start_note (float frequency_hz) noexcept override;
+    void set_note_pitch (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
     // Cycles per sample.
     float phase_increment = 0.0f;
     float phase = 0.0f;
@@ -42,31 +54,54 @@ public:
     juce::SingleThreadedIIRFilter filter_right;
 };
 
+// Orbit modulation of the signal by a modulator at a ratio of the note frequency.
 class OrbModBlock : public CatalogueBlock<BlockType::OrbMod>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~OrbModBlock() override { unlink_all(); }
+
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void start_note (float frequency_hz) noexcept override;
+    void set_note_pitch (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
     OrbModulator modulator;
     // Set by the first note start or pitch change.
     float note_frequency = 0.0f;
 };
 
+// Amplitude modulation at 4x oversampling by an octave sine at a ratio of the note frequency:
+// depth 0 gives the inverted dry signal, 0.5 a full amplitude modulation, 1 a ring modulation.
 class AMBlock : public CatalogueBlock<BlockType::AM>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~AMBlock() override { unlink_all(); }
+
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void start_note (float frequency_hz) noexcept override;
+    void set_note_pitch (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
     AmModulator modulator;
     double oversampled_sample_rate = -1.0;
     float note_frequency = 0.0f;
 };
 
+// Ring modulation by a cosine carrier at a ratio of the note frequency, kept within
+// 20..20000 Hz; BELL mode narrows the carrier to pulses.
 class RMBlock : public CatalogueBlock<BlockType::RM>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~RMBlock() override { unlink_all(); }
+
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void start_note (float frequency_hz) noexcept override;
+    void set_note_pitch (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
     RingModulator modulator;
     float note_frequency = 0.0f;
 };
@@ -77,6 +112,9 @@ public:
     using CatalogueBlock::CatalogueBlock;
     ~CombFilterBlock() override { unlink_all(); }
 
+    // Tuning without a note, in the effects chain.
+    static constexpr float effects_chain_hz = 100.0f;
+
     void _init() override
     {
         dry = std::make_shared<StereoBuffer> (32);
@@ -85,10 +123,21 @@ public:
         // Without a note in the effects chain the combs keep a fixed pitch.
         in_effects_chain = block_prefix.startsWith ("fx");
     }
+    void prepare (double rate) override;
+    void reset() noexcept override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    // Restarts both combs on the note, feedback taken at once.
+    void start_note (float frequency_hz) noexcept override;
+    // Both combs glide to the new pitch.
+    void set_note_pitch (float frequency_hz) noexcept override;
+
+    // The note frequency moved by Pitch semitones, limited to 25..10000 Hz.
+    float pitch_frequency (float note_hz) const noexcept;
 
     CombFilter comb_left;
     CombFilter comb_right;
     std::shared_ptr<StereoBuffer> dry;
+    // The Amt mix.
     ParamSmoother mix;
     bool in_effects_chain = false;
     // No pitch before the first note.
@@ -114,6 +163,13 @@ class AsymDriveBlock : public CatalogueBlock<BlockType::AsymDrive>
 public:
     using CatalogueBlock::CatalogueBlock;
     ~AsymDriveBlock() override { unlink_all(); }
+
+    void prepare (double rate) override;
+    void reset() noexcept override { snap_all_smoothers(); }
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void start_note (float) noexcept override { snap_all_smoothers(); }
+
+    // The 10 Hz high-passes remove the offset that the asymmetry adds.
     Biquad highpass_left = make_input_highpass (true);
     Biquad highpass_right = make_input_highpass (true);
 };
@@ -123,6 +179,12 @@ class CrushBlock : public CatalogueBlock<BlockType::Crush>
 public:
     using CatalogueBlock::CatalogueBlock;
     ~CrushBlock() override { unlink_all(); }
+
+    void prepare (double rate) override;
+    void reset() noexcept override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void start_note (float) noexcept override { reset(); }
+
     Crusher crusher_left;
     Crusher crusher_right;
 };
@@ -132,15 +194,34 @@ class SaturationBlock : public CatalogueBlock<BlockType::Saturation>
 public:
     using CatalogueBlock::CatalogueBlock;
     ~SaturationBlock() override { unlink_all(); }
+
+    enum Curve { subtle, warm, soft, strong, digital };
+
+    void prepare (double rate) override;
+    void reset() noexcept override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void start_note (float) noexcept override { reset(); }
+
     StereoBuffer dry { 32 };
+    // The attenuation of the shaped signal.
     ParamSmoother output_gain;
 };
 
+// A unison stack of classic waves at the voice's pitch, cross-faded with the incoming signal.
 class WaveGenBlock : public CatalogueBlock<BlockType::WaveGen>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~WaveGenBlock() override { unlink_all(); }
+
+    void reset() noexcept override { mix.snap_next = true; }
+    // Takes (or builds) the band-limited tables of the rate.
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    // Phases to 0, or per pair to random values with "Rand" on.
+    void start_note (float frequency_hz) noexcept override;
+    void set_note_pitch (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
+
     float note_frequency = -1.0f;
     // The first process hands the chosen waveform to every unison voice.
     bool waveform_sent = false;
@@ -149,11 +230,21 @@ public:
     ParamSmoother mix;
 };
 
+// The three blocks below run their effect directly, without a holder, in the effects chain and in
+// a voice's chains alike (parameters per voice there, globally in the effects chain). A reset only
+// asks: the next process carries it out first, since the panic asks from the message thread while
+// the audio thread may be running the block; a note start resets at once.
+
+// A stereo diffuser mixed in by "Wet": dry for its first 50 ms after a reset while the diffuser
+// fills, then faded in over 0.2 s.
 class DiffusorBlock : public CatalogueBlock<BlockType::Diffusor>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~DiffusorBlock() override { unlink_all(); }
+
+    // The diffused signal's level against the dry one.
+    static constexpr float diffused_level = 0.7f;
 
     // Two stages of at most the diffusion time; the seed fixes how the block diffuses.
     void _init() override
@@ -161,6 +252,10 @@ public:
         diffusion_ms = 50.0f;
         diffuser = std::make_shared<StereoDiffuser> (2, diffusion_ms, 27893172);
     }
+    void prepare (double rate) override;
+    void reset() noexcept override { reset_pending.store (true); }
+    void start_note (float) noexcept override { _reset_now(); }
+    void process (StereoBuffer& buffer, int n) noexcept override;
 
     std::shared_ptr<StereoDiffuser> diffuser;
     // Made by the first prepare.
@@ -170,14 +265,29 @@ public:
     std::int32_t warm_up_samples = -1;
     // Set by reset from the sample count.
     std::int32_t warm_up_countdown = 0;
+    std::atomic<bool> reset_pending { false };
+
+private:
+    void _reset_now() noexcept;
 };
 
+// The Juno-60 chorus, its wet amount from "Wet" and its mode from "Mode".
 class Juno60ChorusBlock : public CatalogueBlock<BlockType::Juno60Chorus>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~Juno60ChorusBlock() override { unlink_all(); }
+
+    void prepare (double rate) override { chorus.prepare (rate); }
+    void reset() noexcept override { reset_pending.store (true); }
+    void start_note (float) noexcept override { _reset_now(); }
+    void process (StereoBuffer& buffer, int n) noexcept override;
+
     Juno60Chorus chorus;
+    std::atomic<bool> reset_pending { false };
+
+private:
+    void _reset_now() noexcept;
 };
 
 class GainBlock : public CatalogueBlock<BlockType::Gain>
@@ -185,6 +295,17 @@ class GainBlock : public CatalogueBlock<BlockType::Gain>
 public:
     using CatalogueBlock::CatalogueBlock;
     ~GainBlock() override { unlink_all(); }
+
+    static constexpr float gain_smoothing_seconds = 0.005f;
+
+    void prepare (double rate) override;
+    void reset() noexcept override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void start_note (float) noexcept override;
+
+    // Linear gain from the Gain parameter; -100 dB or lower is silence.
+    float target_gain() const noexcept;
+
     juce::SmoothedValue<float> gain;
     double gain_sample_rate = -1.0;
 };
@@ -194,6 +315,15 @@ class EQBlock : public CatalogueBlock<BlockType::EQ>
 public:
     using CatalogueBlock::CatalogueBlock;
     ~EQBlock() override { unlink_all(); }
+
+    // Leaves unity gain room for the boosts.
+    static constexpr float output_gain = 0.9f;
+
+    void prepare (double rate) override;
+    void reset() noexcept override { eq.reset(); }
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void start_note (float) noexcept override { eq.reset(); }
+
     ChannelEQ eq;
 };
 
@@ -202,19 +332,47 @@ class MagicEqBlock : public CatalogueBlock<BlockType::MagicEq>
 public:
     using CatalogueBlock::CatalogueBlock;
     ~MagicEqBlock() override { unlink_all(); }
+
+    void prepare (double rate) override
+    {
+        eq_left.prepare (rate);
+        eq_right.prepare (rate);
+    }
+    void reset() noexcept override
+    {
+        eq_left.reset();
+        eq_right.reset();
+    }
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void start_note (float) noexcept override { reset(); }
+
     MagicEq eq_left;
     MagicEq eq_right;
 };
 
 // From here on each destructor first cuts the block's signal links, so that no signal reaches it
 // while its members go.
+
+// The multiband compressor on the band dials, mixed with the dry signal by "Wet".
 class MultiBandCompressorBlock : public CatalogueBlock<BlockType::MultiBandCompressor>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~MultiBandCompressorBlock() override { unlink_all(); }
+
+    static constexpr float band_smoothing_seconds = 0.05f;
+
+    void prepare (double rate) override;
+    void reset() noexcept override { reset_pending.store (true); }
+    void start_note (float) noexcept override { _reset_now(); }
+    void process (StereoBuffer& buffer, int n) noexcept override;
+
     MultibandCompressor compressor;
     StereoBuffer dry { 32 };
+    std::atomic<bool> reset_pending { false };
+
+private:
+    void _reset_now() noexcept;
 };
 
 // Its parameters set the voice's pitch (read by the oscillator module); it has no state and leaves
@@ -235,28 +393,18 @@ public:
     static constexpr int num_models = 6;
     static constexpr int warmup_samples = 5000;
     static constexpr float fade_seconds = 0.02f;
+    static constexpr float cutoff_smoothing_seconds = 0.01f;
+    // Key tracking leaves the cut-off as set at this note frequency.
+    static constexpr float tracking_reference_hz = 260.0f;
 
     // Every model of every channel exists from here on, so a type change never allocates.
-    void _init() override
-    {
-        oberheim_left = make_oberheim1_filter();
-        oberheim_right = make_oberheim1_filter();
-        ladder_left = make_valimaki_ladder();
-        ladder_right = make_valimaki_ladder();
-        steiner_left = make_steiner_parker1_filter();
-        steiner_right = make_steiner_parker1_filter();
-        steiner24_left = make_steiner_parker_filter24();
-        steiner24_right = make_steiner_parker_filter24();
-        diode_left = make_diode_filter();
-        diode_right = make_diode_filter();
-        korg_left = make_korg1_filter();
-        korg_right = make_korg1_filter();
-        for (auto* host : { &host_left, &host_right })
-        {
-            host->set_warmup (warmup_samples);
-            host->set_fade_time (fade_seconds);
-        }
-    }
+    void _init() override;
+    void prepare (double rate) override;
+    void reset() noexcept override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    // A new note never cross-fades: the current type is heard at once, from cleared states.
+    void start_note (float frequency_hz) noexcept override;
+    void set_note_pitch (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
 
     // Left then right of each model, in the order of the filter-type choice; empty until _init.
     std::shared_ptr<Oberheim1Filter> oberheim_left, oberheim_right;
@@ -269,6 +417,11 @@ public:
     float note_frequency = -1.0f;
     AnalogFilterHost host_left;
     AnalogFilterHost host_right;
+
+private:
+    int _chosen_model() const noexcept;
+    // Hands cut-off and resonance to both instances of model m, mapped as that model expects.
+    void _set_model (int m, float cutoff_hz, float reso) noexcept;
 };
 
 class MmFilterBlock : public CatalogueBlock<BlockType::MmFilter>
@@ -279,17 +432,18 @@ public:
 
     // Filter mode of each entry of the "Mode" choice.
     static constexpr int mode_of_choice[MultimodeFilter::num_modes] = { 0, 3, 1, 4, 2, 5, 6, 7 };
+    enum Routing { single, parallel, serial };
+    static constexpr float tracking_reference_hz = 260.0f;
 
-    // Applies the chosen mode to all four filters when it is not the one applied last.
-    void _init() override
-    {
-        const int choice = get_choice (0);
-        if (choice == last_filter_type || ! juce::isPositiveAndBelow (choice, MultimodeFilter::num_modes))
-            return;
-        for (auto* filter : { &first_left, &first_right, &second_left, &second_right })
-            filter->set_mode (mode_of_choice[choice]);
-        last_filter_type = choice;
-    }
+    void _init() override;
+    void prepare (double rate) override;
+    void reset() noexcept override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void start_note (float frequency_hz) noexcept override;
+    void set_note_pitch (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
+
+    // Cut-offs of the first and second pair from the current settings, each within 25..20500 Hz.
+    std::pair<float, float> compute_cutoffs() const noexcept;
 
     MultimodeFilter first_left;
     MultimodeFilter first_right;
@@ -301,5 +455,9 @@ public:
     StereoBuffer input_copy { 32 };
     // -1 so that the first initialisation applies the chosen type, the first type included.
     int last_filter_type = -1;
+
+private:
+    // Applies the chosen mode to all four filters when it is not the one applied last.
+    void _apply_mode() noexcept;
 };
 }

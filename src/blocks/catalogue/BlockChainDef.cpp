@@ -2,21 +2,11 @@
 
 #include "engine/BlockChain.h"
 #include "engine/BlockStripState.h"
-#include "processor/ParamDescription.h"
-#include "processor/TheModel.h"
+#include "engine/Model.h"
+#include "params/ParamDescription.h"
 
 namespace vexa
 {
-juce::String make_host_param_id (const juce::String& version_tag, const juce::String& chain_prefix,
-                                 const juce::String& instance_id, const juce::String& param_id)
-{
-    if (param_id.isEmpty())
-        return {};
-
-    const auto id = chain_prefix + "_" + instance_id + "_" + param_id;
-    return version_tag.isEmpty() ? id : version_tag + "_" + id;
-}
-
 BlockChainDef::BlockChainDef (const juce::String& kind_tag_, const juce::String& id_prefix_,
                               const juce::String& display_name_, bool default_on,
                               const juce::String& chain_on_id_override, const juce::String& chain_on_name_override)
@@ -126,7 +116,7 @@ void BlockChainDef::register_params() const
     for (const auto& decl : params)
         register_description (decl);
 }
-std::shared_ptr<BlockChain> BlockChainDef::create_block_chain (BlockStripState& strip, Voice* voice, TheModel* model) const
+std::shared_ptr<BlockChain> BlockChainDef::create_block_chain (BlockStripState& strip, Voice* voice, Model* model) const
 {
     auto chain = std::make_shared<BlockChain> (strip, model != nullptr ? model->get_param (chain_on_id) : nullptr);
     for (int i = 0; i < creators.size(); ++i)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/catalogue/BlockTypeInfo.h"
-#include "processor/ParamDecl.h"
+#include "params/ParamDecl.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,12 +14,7 @@ class BlockChain;
 class BlockStripState;
 class Voice;
 class VoiceBlock;
-class TheModel;
-
-// Version tag, chain prefix, instance id and parameter id joined by "_"; the tag and its "_" only
-// when the tag is set; "" when the parameter id is empty. These are the stored host ids.
-juce::String make_host_param_id (const juce::String& version_tag, const juce::String& chain_prefix,
-                                 const juce::String& instance_id, const juce::String& param_id);
+class Model;
 
 // What one registered block instance is built from: captured when the instance is registered.
 struct BlockCreatorArgs
@@ -42,12 +37,12 @@ struct BlockCreatorArgs
 // Holds its captured values so that they can be read without building a block.
 struct BlockCreator
 {
-    using Maker = std::function<std::shared_ptr<VoiceBlock> (const BlockCreatorArgs&, Voice*, TheModel*)>;
+    using Maker = std::function<std::shared_ptr<VoiceBlock> (const BlockCreatorArgs&, Voice*, Model*)>;
 
     BlockCreatorArgs args;
     Maker make;
 
-    std::shared_ptr<VoiceBlock> operator() (Voice* voice, TheModel* model) const
+    std::shared_ptr<VoiceBlock> operator() (Voice* voice, Model* model) const
     {
         return make != nullptr ? make (args, voice, model) : nullptr;
     }
@@ -86,7 +81,7 @@ struct BlockChainDef
     template <typename T>
     static BlockCreator::Maker make_maker()
     {
-        return [] (const BlockCreatorArgs& a, Voice* voice, TheModel* model) -> std::shared_ptr<VoiceBlock>
+        return [] (const BlockCreatorArgs& a, Voice* voice, Model* model) -> std::shared_ptr<VoiceBlock>
         {
             auto block = std::make_shared<T> (a.block_prefix, a.instance_id, a.type_id, a.caps_name, a.short_name,
                                               a.instance_number, a.sort_order, a.help_text, voice, a.is_on_id,
@@ -105,7 +100,7 @@ struct BlockChainDef
 
     // A running chain for the strip with one block per creator (voice: null for a global
     // chain); the strip's reference chain is the first one made for it.
-    std::shared_ptr<BlockChain> create_block_chain (BlockStripState& strip, Voice* voice, TheModel* model) const;
+    std::shared_ptr<BlockChain> create_block_chain (BlockStripState& strip, Voice* voice, Model* model) const;
 
     juce::String make_param_id (const juce::String& param_id, const juce::String& instance_id,
                                 const juce::String& version_tag) const;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ParamDecl.h"
+#include "params/ParamDecl.h"
 
 #include <juce_core/juce_core.h>
 

@@ -13,6 +13,7 @@
 #include "fx/SimpleReverb.h"
 #include "fx/StereoDelay2.h"
 
+#include <atomic>
 #include <memory>
 
 namespace vexa
@@ -22,9 +23,14 @@ namespace vexa
 // grains, looper) exist only while the block is placed: acquire_engine makes them (prepared at
 // once when the block's rate is known), release_engine hands them to the release pool. Their
 // process takes its own reference first and leaves the buffer unchanged without an engine.
+// Every holder's mix follows the block's "Wet", its on the block's on switch, and the engine's
+// inputs the block's parameters (global values, written at the start of every holder call); the
+// holder skips its engine after 2 s of silence in and out (6 s for the delay) and flushes wet
+// values below 1e-7. A reset only asks: the holder (or the looper block) carries it out at the
+// start of the next process, so a reset from the message thread never meets a running engine.
 // Each destructor first cuts the block's signal links, so that no signal reaches it while its
-// members go. Message thread: construction, _init, prepare, acquire_engine, release_engine; audio
-// thread: process and reset.
+// members go. Message thread: construction, _init, prepare, acquire_engine, release_engine,
+// on_added_by_user; audio thread: process and reset.
 
 class FxShimmerBlock : public CatalogueBlock<BlockType::FxShimmer>
 {
@@ -37,6 +43,9 @@ public:
     void process (StereoBuffer& buffer, int n) noexcept override;
     void acquire_engine() override;
     void release_engine() override;
+
+    // The engine runs at an eighth of the level and its output is brought back up by 8.
+    static constexpr float engine_level = 0.125f;
 
     EngineSlot<FxHolder> holder;
     EngineSlot<Shimmer2> engine;
@@ -88,6 +97,13 @@ public:
     void acquire_engine() override;
     void release_engine() override;
 
+    // Glitter, Calm, Jit and Detune as the engine's grain settings.
+    struct GrainSettings
+    {
+        float density, size, spread, pitch, octave_chance, detune;
+    };
+    static GrainSettings map_params (float glitter, float detune, float jitter, float calm) noexcept;
+
     EngineSlot<FxHolder> holder;
     EngineSlot<GrainFx> engine;
 };
@@ -99,11 +115,14 @@ public:
     ~FxDelayBlock() override { unlink_all(); }
 
     static constexpr int max_delay_ms = 5000;
+    static constexpr double holder_tail_seconds = 6.0;
 
     void reset() noexcept override;
     void prepare (double rate) override;
     void process (StereoBuffer& buffer, int n) noexcept override;
     void _init() override;
+    // A delay added from the menu starts with balanced ping-pong; a restored one keeps its value.
+    void on_added_by_user() override;
 
     std::shared_ptr<StereoDelay2> engine;
     std::shared_ptr<FxHolder> holder;
@@ -123,6 +142,8 @@ public:
     static constexpr float spread_ms = 1000.0f;
     static constexpr float base_ms = 1000.0f;
 
+    // Asks; the next process resets the engine before it runs.
+    void reset() noexcept override { reset_pending.store (true); }
     void prepare (double rate) override;
     void process (StereoBuffer& buffer, int n) noexcept override;
     void acquire_engine() override;
@@ -130,6 +151,7 @@ public:
 
     // Driven directly, without a holder.
     EngineSlot<MicroLooper> engine;
+    std::atomic<bool> reset_pending { false };
 };
 
 class FxPhaserBlock : public CatalogueBlock<BlockType::FxPhaser>

@@ -1,6 +1,6 @@
 #include "blocks/catalogue/GlobalHostParams.h"
 
-#include "processor/ParamDescription.h"
+#include "params/ParamDescription.h"
 
 #include <cmath>
 

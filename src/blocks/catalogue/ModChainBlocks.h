@@ -2,7 +2,7 @@
 
 #include "blocks/catalogue/CatalogueBlock.h"
 #include "blocks/dsp/ModChainSlots.h"
-#include "engine/Voice.h"
+#include "synth/Voice.h"
 
 #include <array>
 #include <atomic>

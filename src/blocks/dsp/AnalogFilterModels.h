@@ -1,8 +1,8 @@
 #pragma once
 
-#include "blocks/dsp/DcBlocker.h"
-#include "blocks/dsp/OversamplingSlot.h"
-#include "fx/Diffuser.h"
+#include "dsp/DcBlocker.h"
+#include "dsp/OversamplingSlot.h"
+#include "dsp/Diffuser.h"
 
 #include <array>
 #include <memory>
@@ -10,11 +10,13 @@
 namespace vexa
 {
 // The six saturating low-pass models of the analog filter block, one mono instance per channel,
-// in the order of its filter-type choice. Each starts with a DC blocker and an oversampling slot
-// of its own ratio; the cores, their coefficients and their processing come with the block DSP,
-// the state a new model starts in is kept here. Cut-offs in Hz, rates -1 until prepared.
-// Threads: made on the message thread by the block's initialisation (the oversampler allocates);
-// afterwards owned by the block's audio passes.
+// in the order of its filter-type choice. Each runs a DC blocker on its input, then an oversampled
+// nonlinear core in double precision, and downsamples back into the caller's block. Every model
+// has the same four operations: set (cut-off in Hz, resonance; once per block), prepare (host
+// rate), reset and process (in place, n <= 32). Cut-offs in Hz; sample_rate is the oversampled
+// rate, -1 until prepared; set before prepare only stores its values.
+// Threads: made on the message thread by the block's initialisation (the oversampler allocates)
+// and prepared there; set, reset and process on the owning voice's audio pass.
 
 struct Oberheim1Filter
 {
@@ -23,10 +25,15 @@ struct Oberheim1Filter
         double g = -1.0;
         double beta = 0.0;
         double z = 0.0;
-        double rho = 0.0;
+        double rho = 0.0;   // local feedback gain
     };
 
     Oberheim1Filter() { oversampling.set_factor (1); }
+
+    void set (float cutoff_hz, float resonance) noexcept;
+    void prepare (double rate) noexcept;
+    void reset() noexcept;
+    void process (float* x, int n) noexcept;
 
     DcBlocker dc_blocker;
     std::array<Stage, 4> stages;
@@ -40,9 +47,17 @@ struct Oberheim1Filter
     float output_gain = 1.0f;
 };
 
+// Four saturating integrators with a thermal scale of 0.624. The first stage inverts, so the
+// output is the inverted low-pass of the input and the feedback k y4 is negative feedback.
 struct ValimakiLadder
 {
     ValimakiLadder() { oversampling.set_factor (2); }
+
+    void set (float cutoff_hz, float resonance) noexcept;
+    void prepare (double rate) noexcept;
+    // Leaves the integrators as they are: only the DC blocker and the coefficients restart.
+    void reset() noexcept;
+    void process (float* x, int n) noexcept;
 
     DcBlocker dc_blocker;
     OversamplingSlot oversampling;
@@ -61,6 +76,11 @@ struct SteinerParker1Filter
 {
     SteinerParker1Filter() { oversampling.set_factor (1); }
 
+    void set (float cutoff_hz, float resonance) noexcept;
+    void prepare (double rate) noexcept;
+    void reset() noexcept;
+    void process (float* x, int n) noexcept;
+
     DcBlocker dc_blocker;
     OversamplingSlot oversampling;
     double cutoff = 350.0;
@@ -72,9 +92,14 @@ struct SteinerParker1Filter
     double c1 = 0.0, c2 = 0.0, c3 = 0.0, c4 = 0.0, c5 = 0.0;
 };
 
-// Two single stages in series.
+// Two single stages in series, slightly detuned against each other.
 struct SteinerParkerFilter24
 {
+    void set (float cutoff_hz, float resonance) noexcept;
+    void prepare (double rate) noexcept;
+    void reset() noexcept;
+    void process (float* x, int n) noexcept;
+
     SteinerParker1Filter first;
     SteinerParker1Filter second;
 };
@@ -84,30 +109,35 @@ struct DiodeFilter
     struct Stage
     {
         double alpha = 0.0, beta = 0.0, gamma = 0.0, delta = 0.0, epsilon = 0.0;
-        double a0 = 0.0;
-        double fb = 0.0;
+        double a0 = 0.0;    // the stage's share of its input
+        double fb = 0.0;    // feedback input from the next stage
         double z = 0.0;
-        double factor;      // the stage's share in the ladder
     };
 
     DiodeFilter();
 
+    void set (float cutoff_hz, float resonance) noexcept;
+    void prepare (double rate) noexcept;
+    void reset() noexcept;
+    void process (float* x, int n) noexcept;
+
     DcBlocker dc_blocker;
     OversamplingSlot oversampling;
-    std::array<Stage, 4> stages { { { 0, 0, 0, 0, 0, 0, 0, 0, 1.0 }, { 0, 0, 0, 0, 0, 0, 0, 0, 0.5 },
-                                    { 0, 0, 0, 0, 0, 0, 0, 0, 0.5 }, { 0, 0, 0, 0, 0, 0, 0, 0, 0.5 } } };
+    std::array<Stage, 4> stages { { { 0, 0, 0, 0, 0, 1.0, 0, 0 }, { 0, 0, 0, 0, 0, 0.5, 0, 0 },
+                                    { 0, 0, 0, 0, 0, 0.5, 0, 0 }, { 0, 0, 0, 0, 0, 0.5, 0, 0 } } };
     JumpRamp input_norm { 0.02f };      // F
-    JumpRamp gain_comp { 0.02f };       // Gc
+    JumpRamp gain_comp { 0.02f };       // Gc: only its target is used
     JumpRamp feedback { 0.02f };        // K
     std::array<double, 4> sg {};
     double cutoff = 350.0;
     double drive = 4.0;
     double sample_rate = -1.0;
     double gamma = 0.0;
-    double k = 0.0;
+    double k = 0.0;                     // the current smoothed K
     float norm;                         // 1 / tanh_pade (drive)
 };
 
+// Two low-passes and a high-pass in a feedback loop.
 struct Korg1Filter
 {
     struct Section
@@ -119,6 +149,12 @@ struct Korg1Filter
     };
 
     Korg1Filter() { oversampling.set_factor (1); }
+
+    void set (float cutoff_hz, float resonance) noexcept;
+    void prepare (double rate) noexcept;
+    // Leaves the second low-pass's state as it is.
+    void reset() noexcept;
+    void process (float* x, int n) noexcept;
 
     DcBlocker dc_blocker;
     OversamplingSlot oversampling;

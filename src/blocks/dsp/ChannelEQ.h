@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ParamSmoother.h"
+#include "dsp/ParamSmoother.h"
 #include "fx/IFx.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -10,8 +10,8 @@
 namespace vexa
 {
 // The stereo channel equaliser: high-pass, low shelf, two peaks and a high shelf, each switchable.
-// The band settings are plain fields its owner writes; a band is on above 0.5. The band filtering
-// comes with the equaliser's DSP: until then the signal passes unchanged.
+// The band settings are plain fields its owner writes; a band is on above 0.5. Frequencies and
+// gains glide over 0.01 s, updated every 32 samples; a gain of -100 dB or lower silences its band.
 // Threads: made and prepared on the message thread; process and reset on the audio thread.
 class ChannelEQ : public IFx
 {
@@ -24,6 +24,7 @@ public:
 
     ChannelEQ();
 
+    // Copies in to out unless they are the same buffer, then filters out in place.
     void process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept override;
     // Every smoother re-timed to the rate, its value jumping to its target.
     void prepare (double rate) override;
@@ -49,12 +50,15 @@ public:
 
     struct FilterPair
     {
-        juce::IIRFilter left;
-        juce::IIRFilter right;
+        juce::SingleThreadedIIRFilter left;
+        juce::SingleThreadedIIRFilter right;
     };
     std::array<FilterPair, band_count> bands;
     std::array<ParamSmoother, smoother_count> smoothers;
     // False until the first update, which makes every smoother jump.
     bool started = false;
+
+private:
+    void _update_coefficients() noexcept;
 };
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "blocks/dsp/Biquad.h"
-#include "engine/ParamSmoother.h"
+#include "dsp/Biquad.h"
+#include "dsp/ParamSmoother.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "blocks/dsp/Biquad.h"
-#include "blocks/dsp/DcBlocker.h"
-#include "blocks/dsp/OctaveSine.h"
-#include "blocks/dsp/OversamplingSlot.h"
 #include "blocks/dsp/QuadOsc.h"
-#include "engine/ParamSmoother.h"
+#include "dsp/Biquad.h"
+#include "dsp/DcBlocker.h"
+#include "dsp/OctaveSine.h"
+#include "dsp/OversamplingSlot.h"
+#include "dsp/ParamSmoother.h"
 
 namespace vexa
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/dsp/BandlimitedWaveLookupTables.h"
-#include "engine/ParamSmoother.h"
+#include "dsp/ParamSmoother.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,10 +10,25 @@
 
 namespace vexa
 {
-// One oscillator of the wave generator's unison stack. Rendering comes with the generator's DSP.
-// Threads: made on the message thread; prepared there; the rest on the audio thread.
+// One oscillator of the wave generator's unison stack: saw, square (two band-limited saws a width
+// apart), phase-warped sine and triangle, or held noise.
+// Threads: made on the message thread; prepared there; reset and render on the audio thread.
 struct WaveVoice
 {
+    enum Mode { saw = 0, square = 1, sine = 2, triangle = 3, noise = 4 };
+
+    WaveVoice() = default;
+    ~WaveVoice() { BandlimitedWaveLookupTables::release (tables); }
+    WaveVoice (const WaveVoice&) = delete;
+    WaveVoice& operator= (const WaveVoice&) = delete;
+
+    // Takes the tables of the rate unless it holds them already; re-times the smoothers.
+    void prepare (double rate);
+    // Start phase for every mode; the noise seed follows it, so equal phases give equal noise.
+    void reset (float start_phase) noexcept;
+    // Adds n samples of the waveform to out; nothing while it holds no tables.
+    void render (float* out, int n) noexcept;
+
     // 0 saw, 1 square, 2 sine, 3 triangle, 4 noise.
     std::int32_t mode = 2;
     // Position in the cycle, 0..1.
@@ -31,14 +46,16 @@ struct WaveVoice
     // Pulse width of the square.
     ParamSmoother width;
     BandlimitedWaveLookupTables::Ptr tables;
-    // Seeded from JUCE's process-wide seed and the clock, so voices do not start alike.
-    juce::Random random;
     // The noise source; default seed 5489 until a reset seeds it from the start phase.
     std::mt19937 twister;
     std::normal_distribution<float> gauss { 0.0f, 0.1f };
+
+private:
+    void _advance (float increment) noexcept;
 };
 
-// Up to five stereo unison pairs (voices 2k left, 2k + 1 right) playing one waveform.
+// Up to five stereo unison pairs (voices 2k left, 2k + 1 right) playing one waveform, spread
+// evenly over base -5 x detune .. base +5 x detune Hz (a constant beat rate at every pitch).
 // Threads: as WaveVoice.
 class WaveGenerator
 {
@@ -47,6 +64,15 @@ public:
 
     // Builds the ten voices; an allocation failure throws and frees the voices built so far.
     WaveGenerator();
+
+    void set_waveform (int mode, bool force) noexcept;
+    void set_params (float base_hz, float shape, float detune_amount, float spread_amount, int unison_pairs,
+                     bool octaves) noexcept;
+    void prepare (double rate);
+    // One start phase per pair, 0 or random, shared by both sides of the pair.
+    void reset_phases (bool randomize) noexcept;
+    // Adds the active pairs to the two buffers.
+    void process (float* left, float* right, int n) noexcept;
 
     juce::OwnedArray<WaveVoice> voices;
     std::int32_t max_unison = 5;
@@ -60,5 +86,8 @@ public:
     juce::Array<float> octave_ratios { 2.0f, 0.5f, 0.25f, 4.0f, 1.0f };
     // -1 so that the first waveform always reaches the voices.
     std::int32_t current_mode = -1;
+    // Random start phases. Each generator has its own, seeded from JUCE's process-wide one when
+    // made, so that instances rendering on different threads share no generator state.
+    juce::Random random { juce::Random::getSystemRandom().nextInt64() };
 };
 }

@@ -1,6 +1,6 @@
 #include "blocks/catalogue/BlockChainDefs.h"
 #include "blocks/catalogue/GlobalHostParams.h"
-#include "processor/ParamDescription.h"
+#include "params/ParamDescription.h"
 #include "processor/TestProcessor.h"
 
 #include <gtest/gtest.h>

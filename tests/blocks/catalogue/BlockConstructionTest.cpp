@@ -2,7 +2,7 @@
 #include "blocks/catalogue/CatalogueRig.h"
 #include "blocks/catalogue/MidiBlocks.h"
 #include "fx/BpmSync.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 
 #include <gtest/gtest.h>
 
@@ -120,10 +120,10 @@ Stock take_stock (VoiceBlock& block, std::set<std::type_index>& seen)
         s.fact ("note Hz", b.note_frequency, 0.0);
     });
     when<OrbModBlock> (block, seen, [&] (OrbModBlock& b) {
-        take_highpasses (s, b.modulator.highpass_left, b.modulator.highpass_right, false);
-        s.rate ("quadrature oscillator", b.modulator.quad_osc.sample_rate);
-        s.fact ("circle", b.modulator.circle, false);
-        s.fact ("not ellipse", b.modulator.not_ellipse, true);
+        take_highpasses (s, b.modulator.hp_left, b.modulator.hp_right, false);
+        s.rate ("quadrature oscillator", b.modulator.rotor.sample_rate);
+        s.fact ("modulator through its Hilbert pair", b.modulator.hilbert_mod_on, false);
+        s.fact ("modulator is the octave sine", b.modulator.use_sine, true);
         s.fact ("amount", b.modulator.amount, 0.0);
     });
     when<AMBlock> (block, seen, [&] (AMBlock& b) {
@@ -224,22 +224,21 @@ Stock take_stock (VoiceBlock& block, std::set<std::type_index>& seen)
     });
     when<Juno60ChorusBlock> (block, seen, [&] (Juno60ChorusBlock& b) {
         auto& c = b.chorus;
-        for (auto* ring : { &c.delay_left, &c.delay_right })
+        for (auto* ring : { &c.ring_a, &c.ring_b })
         {
             s.fact ("delay ring", ring->size, 4);
             s.fact ("delay mask", ring->mask, 3);
             s.fact ("delay write index", ring->write, 0);
         }
-        for (auto* ramp : { &c.ramp_left, &c.ramp_right })
+        for (auto* reader : { &c.delay_a, &c.delay_b })
         {
-            s.fact ("ramp current", ramp->current, -1.0);
-            s.fact ("ramp target", ramp->target, -1.0);
-            s.fact ("ramp largest step", ramp->max_step, 0.3f);
+            s.fact ("delay read position", reader->samples, 0.0);
+            s.fact ("delay read whole", reader->whole, 0);
         }
         s.fact ("mode", c.mode, -1);
         s.fact ("LFO step", c.lfo_step, -1.0);
-        s.fact ("LFO value", c.lfo_value, 0.0);
-        for (auto v : { c.centre_delay_left, c.centre_delay_right, c.depth_left, c.depth_right })
+        s.fact ("LFO value", c.lfo, 0.0);
+        for (auto v : { c.centre_a, c.centre_b, c.depth_a, c.depth_b })
             s.fact ("centre delay or depth", v, -1.0);
         s.rate ("chorus", c.sample_rate);
         s.smoother ("chorus mix", c.mix);
@@ -386,8 +385,8 @@ TEST_F (BlockConstructionTest, VoicesShareNoState)
           [] (Blocks& c) { first_of<WaveGenBlock> (c)->generator.voices[7]->phase = 0.5f; },
           [] (Blocks& c) { return first_of<WaveGenBlock> (c)->generator.voices[7]->phase == 0.0f; } },
         { "chorus delay line",
-          [] (Blocks& c) { first_of<Juno60ChorusBlock> (c)->chorus.delay_right.data.set (2, 1.0f); },
-          [] (Blocks& c) { return first_of<Juno60ChorusBlock> (c)->chorus.delay_right.data[2] == 0.0f; } },
+          [] (Blocks& c) { first_of<Juno60ChorusBlock> (c)->chorus.ring_b.data.set (2, 1.0f); },
+          [] (Blocks& c) { return first_of<Juno60ChorusBlock> (c)->chorus.ring_b.data[2] == 0.0f; } },
         { "diffuser",
           [] (Blocks& c) { first_of<DiffusorBlock> (c)->diffuser->set_params (0.25f, 0.5f, -0.25f); },
           [] (Blocks& c) { return first_of<DiffusorBlock> (c)->diffuser->left.last_depth == 0.0f; } },

@@ -3,7 +3,7 @@
 #include "blocks/catalogue/FxBlocks.h"
 #include "blocks/catalogue/MidiBlocks.h"
 #include "blocks/catalogue/ModChainBlocks.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 #include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
@@ -75,8 +75,14 @@ TEST_F (CatalogueBlocksTest, BlocksWithoutABodyLeaveTheBufferUnchanged)
     auto osc = build (*defs.osc_chain, voice_list[0]);
     blocks.insert (blocks.end(), osc.begin(), osc.end());
 
+    // These process their buffer; they are measured in their own tests.
+    const juce::StringArray sounding { "AnalogFil", "MultiFil", "CombFil", "EQBlock", "MagicEq",
+                                       "AsymDrive", "CrushBlock", "Saturate", "GainBlock",
+                                       "WaveGenBlock", "CarrierMod", "AmpMod", "RingMod", "OrbMod" };
     for (auto& block : blocks)
     {
+        if (sounding.contains (block->type_id))
+            continue;
         for (int i = 0; i < 32; ++i)
         {
             buffer.left.data[i] = std::sin ((float) i * 0.3f);
@@ -107,16 +113,15 @@ TEST_F (CatalogueBlocksTest, ConstructedState)
     EXPECT_EQ (first_of<ResoBlock> (fil)->voice, voice_list[3]);
 
     const auto& ott = first_of<MultiBandCompressorBlock> (fx)->compressor;
-    EXPECT_FALSE (ott.low_band_on);
-    EXPECT_FALSE (ott.high_band_on);
-    EXPECT_TRUE (ott.output_clip_on);
+    EXPECT_FALSE (ott.use_low);
+    EXPECT_FALSE (ott.use_high);
     EXPECT_EQ (ott.low_crossover_hz, 400.0f);
     EXPECT_EQ (ott.high_crossover_hz, 4000.0f);
     for (auto* band : { &ott.low_band, &ott.mid_band, &ott.high_band })
     {
-        EXPECT_EQ (band->attack_ms, 20.0f);
-        EXPECT_EQ (band->release_ms, 60.0f);
-        EXPECT_EQ (band->threshold_db, -60.0f);
+        EXPECT_EQ (band->rise_ms, 20.0f);
+        EXPECT_EQ (band->fall_ms, 60.0f);
+        EXPECT_EQ (band->threshold_scale_db, -60.0f);
         EXPECT_EQ (band->knee_db, 10.0f);
         EXPECT_EQ (band->ratio, 2.0f);
         EXPECT_EQ (band->sample_rate, -1.0);

@@ -2,11 +2,11 @@
 
 #include "blocks/catalogue/BlockChainDefs.h"
 #include "core/ReleasePool.h"
+#include "model/TheModel.h"
+#include "params/ParamRegistry.h"
 #include "processor/BareProcessor.h"
 #include "processor/ModulationTestKit.h"
-#include "processor/ParamRegistry.h"
 #include "processor/TestProcessor.h"
-#include "processor/TheModel.h"
 
 #include <gtest/gtest.h>
 

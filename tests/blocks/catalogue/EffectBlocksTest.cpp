@@ -3,9 +3,9 @@
 #include "blocks/catalogue/FxBlocks.h"
 #include "engine/BlockChain.h"
 #include "engine/EngineTestKit.h"
-#include "support/TestEnvironment.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 #include "support/RealtimeGuard.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -250,24 +250,22 @@ TEST_F (EffectBlocksTest, MultibandCompressorAsMade)
     {
         ASSERT_NE (block, nullptr);
         const auto& c = block->compressor;
-        EXPECT_FALSE (c.low_band_on);
-        EXPECT_FALSE (c.high_band_on);
-        EXPECT_TRUE (c.output_clip_on);
+        EXPECT_FALSE (c.use_low);
+        EXPECT_FALSE (c.use_high);
         EXPECT_EQ (c.low_crossover_hz, 400.0f);
         EXPECT_EQ (c.high_crossover_hz, 4000.0f);
         EXPECT_EQ (c.low_amount + c.mid_amount + c.high_amount, 0.0f);
         for (const auto* band : { &c.low_band, &c.mid_band, &c.high_band })
         {
-            EXPECT_EQ (band->attack_ms, 20.0f);
-            EXPECT_EQ (band->release_ms, 60.0f);
-            EXPECT_EQ (band->threshold_db, -60.0f);
+            EXPECT_EQ (band->rise_ms, 20.0f);
+            EXPECT_EQ (band->fall_ms, 60.0f);
+            EXPECT_EQ (band->threshold_scale_db, -60.0f);
             EXPECT_EQ (band->knee_db, 10.0f);
             EXPECT_EQ (band->ratio, 2.0f);
-            EXPECT_FALSE (band->band_clip);
             EXPECT_EQ (band->sample_rate, -1.0);
             EXPECT_EQ (band->envelope_db, 0.0f);
         }
-        for (const StereoBuffer* b : { &c.low_band_buffer, &c.high_band_buffer, (const StereoBuffer*) &block->dry })
+        for (const StereoBuffer* b : { &c.low_buffer, &c.high_buffer, (const StereoBuffer*) &block->dry })
             EXPECT_EQ (b->left.size, 32);
         EXPECT_EQ (block->sample_rate, -1.0);
     }

@@ -1,5 +1,5 @@
 #include "blocks/catalogue/GlobalHostParams.h"
-#include "processor/ParamDescription.h"
+#include "params/ParamDescription.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "blocks/catalogue/AudioBlocks.h"
 #include "blocks/catalogue/CatalogueRig.h"
 #include "blocks/catalogue/ModChainBlocks.h"
-#include "processor/PluginParam.h"
+#include "params/PluginParam.h"
 
 #include <gtest/gtest.h>
 
@@ -136,9 +136,9 @@ TEST_F (ModChainBlocksTest, VoicesKeepTheirOwnFilterAndCompressorState)
     auto* ott_a = first_of<MultiBandCompressorBlock> (a);
     auto* ott_b = first_of<MultiBandCompressorBlock> (b);
     ott_a->compressor.low_band.envelope_db = -12.0f;
-    ott_a->compressor.low_band_on = true;
+    ott_a->compressor.use_low = true;
     EXPECT_EQ (ott_b->compressor.low_band.envelope_db, 0.0f);
-    EXPECT_FALSE (ott_b->compressor.low_band_on);
+    EXPECT_FALSE (ott_b->compressor.use_low);
 }
 
 TEST_F (ModChainBlocksTest, AnalogFilterMakesItsModelsAtInitialisation)

@@ -1,7 +1,12 @@
 #include "blocks/dsp/AnalogFilterModels.h"
-#include "blocks/dsp/SaturationCurves.h"
+#include "dsp/SaturationCurves.h"
+#include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
 
 namespace vexa
 {
@@ -54,9 +59,9 @@ TEST (AnalogFilterModels, MadeUnpreparedWithTheirOversamplingRatio)
     EXPECT_EQ (ladder->output_gain, 1.0f);
     EXPECT_EQ (steiner->drive, 4.0);
 
-    EXPECT_EQ (diode->stages[0].factor, 1.0);
+    EXPECT_EQ (diode->stages[0].a0, 1.0);
     for (int i : { 1, 2, 3 })
-        EXPECT_EQ (diode->stages[(size_t) i].factor, 0.5);
+        EXPECT_EQ (diode->stages[(size_t) i].a0, 0.5);
     for (const auto* ramp : { &diode->input_norm, &diode->gain_comp, &diode->feedback })
     {
         EXPECT_EQ (ramp->ramp_seconds, 0.02f);
@@ -79,5 +84,188 @@ TEST (AnalogFilterModels, MadeUnpreparedWithTheirOversamplingRatio)
 
     // Every call makes a new model.
     EXPECT_NE (make_diode_filter(), diode);
+}
+}
+
+namespace vexa
+{
+namespace
+{
+    constexpr double rate = 44100.0;
+
+    // One model behind the common operations, for tables over all six.
+    struct AnyModel
+    {
+        const char* name;
+        std::function<void (float, float)> set;
+        std::function<void (double)> prepare;
+        std::function<void()> reset;
+        std::function<void (float*, int)> process;
+    };
+
+    template <typename M>
+    AnyModel wrap (const char* name, std::shared_ptr<M> m)
+    {
+        return { name, [m] (float c, float r) { m->set (c, r); }, [m] (double sr) { m->prepare (sr); },
+                 [m] { m->reset(); }, [m] (float* x, int n) { m->process (x, n); } };
+    }
+
+    std::vector<AnyModel> all_models()
+    {
+        return { wrap ("SIMPLE", make_oberheim1_filter()),       wrap ("LADDER", make_valimaki_ladder()),
+                 wrap ("DIRTY", make_steiner_parker1_filter()),  wrap ("DIRTY B", make_steiner_parker_filter24()),
+                 wrap ("ACID", make_diode_filter()),             wrap ("CREAM", make_korg1_filter()) };
+    }
+
+    // Runs a sine of the given amplitude through the model in blocks of 32, with the cut-off set
+    // before every block as the filter block does, and returns the output after `settle` seconds.
+    std::vector<float> run_sine (const AnyModel& m, float hz, float amplitude, float cutoff, float reso,
+                                 double seconds = 0.5, double settle = 0.25)
+    {
+        const int total = (int) (seconds * rate);
+        std::vector<float> out;
+        float block[32];
+        for (int start = 0; start < total; start += 32)
+        {
+            for (int i = 0; i < 32; ++i)
+                block[i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * (start + i) / rate);
+            m.set (cutoff, reso);
+            m.process (block, 32);
+            if (start >= (int) (settle * rate))
+                out.insert (out.end(), block, block + 32);
+        }
+        return out;
+    }
+
+    double rms_db (const std::vector<float>& y)
+    {
+        double sum = 0.0;
+        for (float v : y)
+            sum += (double) v * v;
+        return 10.0 * std::log10 (sum / (double) y.size() + 1.0e-30);
+    }
+}
+
+// The block drives the models at a quarter of the signal level: a full-scale note arrives at 0.25.
+TEST (AnalogFilterModels, EveryModelIsALowpass)
+{
+    for (auto& m : all_models())
+    {
+        SCOPED_TRACE (m.name);
+        m.prepare (rate);
+        const double pass = rms_db (run_sine (m, 100.0f, 0.25f, 1000.0f, 0.0f));
+        m.reset();
+        const double stop = rms_db (run_sine (m, 10000.0f, 0.25f, 1000.0f, 0.0f));
+        EXPECT_GT (pass - stop, 20.0) << "100 Hz " << pass << " dB, 10 kHz " << stop << " dB";
+        // The pass band keeps the level within a few dB (the cores saturate softly).
+        EXPECT_NEAR (pass, 20.0 * std::log10 (0.25 / std::sqrt (2.0)), 6.0);
+    }
+}
+
+TEST (AnalogFilterModels, LadderInvertsThePassBand)
+{
+    auto ladder = make_valimaki_ladder();
+    auto simple = make_oberheim1_filter();
+    const auto l = wrap ("LADDER", ladder);
+    const auto s = wrap ("SIMPLE", simple);
+    l.prepare (rate);
+    s.prepare (rate);
+    const auto yl = run_sine (l, 100.0f, 0.25f, 1000.0f, 0.0f);
+    const auto ys = run_sine (s, 100.0f, 0.25f, 1000.0f, 0.0f);
+    double correlation = 0.0;
+    for (size_t i = 0; i < yl.size(); ++i)
+        correlation += (double) yl[i] * ys[i];
+    EXPECT_LT (correlation, 0.0);
+}
+
+// Ten seconds of full-scale noise at full resonance leave every model finite and bounded.
+TEST (AnalogFilterModels, FullScaleNoiseAtFullResonanceStaysFinite)
+{
+    juce::Random random (17);
+    for (auto& m : all_models())
+    {
+        SCOPED_TRACE (m.name);
+        m.prepare (rate);
+        float block[32];
+        float peak = 0.0f;
+        bool finite = true;
+        {
+            test::RealtimeGuard guard;
+            for (int start = 0; start < (int) (10.0 * rate); start += 32)
+            {
+                for (auto& v : block)
+                    v = random.nextFloat() * 2.0f - 1.0f;
+                m.set (1000.0f, 1.0f);
+                m.process (block, 32);
+                for (float v : block)
+                {
+                    finite = finite && std::isfinite (v);
+                    peak = std::max (peak, std::abs (v));
+                }
+            }
+        }
+        EXPECT_TRUE (finite);
+        EXPECT_LT (peak, 20.0f);
+    }
+}
+
+TEST (AnalogFilterModels, CutoffDependentSettings)
+{
+    auto ladder = make_valimaki_ladder();
+    ladder->prepare (rate);
+    auto diode = make_diode_filter();
+    diode->prepare (rate);
+    auto steiner24 = make_steiner_parker_filter24();
+    steiner24->prepare (rate);
+
+    // The ladder's cut-off stops at 22 kHz and its feedback eases off toward it.
+    for (float hz : { 22000.0f, 30000.0f })
+    {
+        ladder->set (hz, 0.5f);
+        EXPECT_NEAR (ladder->k, 4.0 * 0.5 * (1.0 - 22000.0 / 30000.0), 1.0e-9) << hz;
+    }
+    ladder->set (10.0f, 0.5f);
+    EXPECT_NEAR (ladder->k, 2.0, 0.001);
+
+    // The diode's resonance fades out between 10 and 20 kHz.
+    struct Case { float hz; float k_target; };
+    for (const auto& c : { Case { 20000.0f, 1.0f }, Case { 25000.0f, 1.0f }, Case { 10000.0f, 1.0f + 16.0f * 0.5f },
+                           Case { 500.0f, 1.0f + 16.0f * 0.5f }, Case { 15000.0f, 1.0f + 8.0f * 0.5f } })
+    {
+        diode->set (c.hz, 0.5f);
+        EXPECT_FLOAT_EQ (diode->feedback.value.getTargetValue(), c.k_target) << c.hz;
+    }
+
+    // The second stage sits a little below the first and is held at 10 Hz.
+    steiner24->set (10.0f, 0.5f);
+    EXPECT_FLOAT_EQ ((float) steiner24->first.cutoff, 10.0f + 2.172187f);
+    EXPECT_EQ (steiner24->second.cutoff, 10.0);
+}
+
+TEST (AnalogFilterModels, ResetKeepsTheStatesTheModelsDoNotClear)
+{
+    auto ladder = make_valimaki_ladder();
+    auto korg = make_korg1_filter();
+    ladder->prepare (rate);
+    korg->prepare (rate);
+    float block[32];
+    for (auto& v : block)
+        v = 0.8f;
+    ladder->set (500.0f, 0.3f);
+    korg->set (500.0f, 0.3f);
+    ladder->process (block, 32);
+    korg->process (block, 32);
+    const auto ladder_states = ladder->y;
+    const double second_lowpass = korg->lowpass_b.z;
+    ASSERT_NE (ladder_states[0], 0.0);
+    ASSERT_NE (second_lowpass, 0.0);
+
+    ladder->reset();
+    korg->reset();
+    EXPECT_EQ (ladder->y, ladder_states);
+    EXPECT_EQ (ladder->g, 0.0);
+    EXPECT_EQ (korg->lowpass_b.z, second_lowpass);
+    EXPECT_EQ (korg->lowpass_a.z, 0.0);
+    EXPECT_EQ (korg->highpass_c.z, 0.0);
 }
 }

@@ -1,0 +1,70 @@
+#include "blocks/dsp/AnalogFilterModels.h"
+#include "blocks/dsp/MultimodeFilter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace
+{
+// One voice is a left and a right instance; an item is one sample of that voice.
+template <typename Model, std::shared_ptr<Model> (*make)()>
+void BM_AnalogModelVoice (benchmark::State& state)
+{
+    auto left = make();
+    auto right = make();
+    left->prepare (48000.0);
+    right->prepare (48000.0);
+    float l[32], r[32];
+    int t = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 32; ++i, ++t)
+            l[i] = r[i] = 0.25f * std::sin (0.05f * static_cast<float> (t & 4095));
+        left->set (1200.0f, 0.5f);
+        right->set (1200.0f, 0.5f);
+        left->process (l, 32);
+        right->process (r, 32);
+        benchmark::DoNotOptimize (l);
+        benchmark::DoNotOptimize (r);
+    }
+    state.SetItemsProcessed (state.iterations() * 32);
+}
+BENCHMARK_TEMPLATE (BM_AnalogModelVoice, vexa::Oberheim1Filter, vexa::make_oberheim1_filter)->Name ("SIMPLE");
+BENCHMARK_TEMPLATE (BM_AnalogModelVoice, vexa::ValimakiLadder, vexa::make_valimaki_ladder)->Name ("LADDER");
+BENCHMARK_TEMPLATE (BM_AnalogModelVoice, vexa::SteinerParker1Filter, vexa::make_steiner_parker1_filter)->Name ("DIRTY");
+BENCHMARK_TEMPLATE (BM_AnalogModelVoice, vexa::SteinerParkerFilter24, vexa::make_steiner_parker_filter24)->Name ("DIRTY_B");
+BENCHMARK_TEMPLATE (BM_AnalogModelVoice, vexa::DiodeFilter, vexa::make_diode_filter)->Name ("ACID");
+BENCHMARK_TEMPLATE (BM_AnalogModelVoice, vexa::Korg1Filter, vexa::make_korg1_filter)->Name ("CREAM");
+
+// The multimode block's single routing: one filter per channel.
+void BM_MultimodeFilterVoice (benchmark::State& state)
+{
+    vexa::MultimodeFilter left, right;
+    for (auto* f : { &left, &right })
+    {
+        f->set_ramp_time (0.01f);
+        f->prepare (48000.0);
+        f->set_drive_exp (0.0f);
+        f->set_mode (3);
+    }
+    float l[32], r[32];
+    int t = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 32; ++i, ++t)
+            l[i] = r[i] = 0.25f * std::sin (0.05f * static_cast<float> (t & 4095));
+        for (auto* f : { &left, &right })
+        {
+            f->set_cutoff (1200.0f);
+            f->set_resonance (0.5f);
+        }
+        left.process (l, l, 32);
+        right.process (r, r, 32);
+        benchmark::DoNotOptimize (l);
+        benchmark::DoNotOptimize (r);
+    }
+    state.SetItemsProcessed (state.iterations() * 32);
+}
+BENCHMARK (BM_MultimodeFilterVoice);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "params/FloatValue.h"
+#include "params/ParamDescription.h"
+#include "params/ParamModOffsets.h"
+
+#include <memory>
+
+namespace vexa
+{
+class Voice;
+
+// One parameter at run time: its description, its value, and its modulation offsets.
+// Audio thread: the getters, update_offsets and update_voice_offset (no lock, no allocation).
+// Message thread: the setters, randomize, the *_locked updates and clear_modulation.
+class PluginParam
+{
+public:
+    // A state-tree parameter on a DYN_PARAM node, described by the node's "type_id".
+    PluginParam (juce::ValueTree dyn_param, juce::UndoManager* undo_manager, int num_voices);
+    // A host parameter, described by its id.
+    PluginParam (juce::AudioParameterFloat& host_parameter, int decimals, int num_voices);
+
+    PluginParam (const PluginParam&) = delete;
+    PluginParam& operator= (const PluginParam&) = delete;
+
+    float get_value01() const noexcept { return float_value->get_value01(); }
+    float get_value() const noexcept { return float_value->get_value(); }
+    int get_int_value() const noexcept { return (int) get_value(); }
+    bool get_bool_value() const noexcept { return get_value01() > 0.5f; }
+    float get_modulated_value() const noexcept;
+    // Null voice: get_modulated_value. A voice without a slot reads the plain value.
+    float get_voice_modulated_value (const Voice* voice) const noexcept;
+    float get_modulated_value_alt() const noexcept;
+    bool is_modulated() const { return modulation.has_modulations(); }
+
+    // Each one gesture without an undo transaction of its own.
+    void set_value01 (float value01);
+    void set_value (float value);
+    void reset_to_default();
+    void randomize (float amount);
+
+    void update_offsets() noexcept { modulation.update(); }
+    void update_offsets_locked() { modulation.update_locked(); }
+    void update_voice_offset (Voice* voice) noexcept { modulation.update_voice (voice); }
+    void update_voice_offset_locked (Voice* voice) { modulation.update_voice_locked (voice); }
+    void clear_modulation() { modulation.clear(); }
+
+    const ParamDescription description;
+    const std::shared_ptr<FloatValue> float_value;
+    ParamModOffsets modulation;
+
+private:
+    float _offset_to_value (float offset) const noexcept;
+    void _set_in_gesture (float value01);
+};
+
+// The node's "type_id" as text; empty when absent.
+juce::String get_type_id (const juce::ValueTree& node);
+// A new DYN_PARAM node with a fresh "object_id" and "type_id" = id, set without undo.
+juce::ValueTree make_dyn_param (const juce::String& id);
+// Appends make_dyn_param (id) as the parent's last child, without undo.
+void add_dyn_param (juce::ValueTree& parent, const juce::String& id);
+// The first DYN_PARAM child whose "type_id" equals id; an invalid node when there is none.
+juce::ValueTree find_dyn_param (const juce::ValueTree& parent, const juce::String& id);
+// A DYN_PARAM node's "type_id"; for any other node the ids of its children, in order, recursively.
+juce::StringArray collect_dyn_param_type_ids (const juce::ValueTree& tree);
+}

@@ -1,0 +1,95 @@
+#include "ui/framework/UiKit.h"
+
+#include "ui/framework/Layoutable.h"
+
+namespace vexa
+{
+UiKit::UiKit (const juce::String& kit_name) : name (kit_name)
+{
+}
+
+UiKit::~UiKit()
+{
+    UiKit_on_dtor.emit();
+    unlink_all();
+    anonymous_components.clear();
+    named_components.clear();
+    ids.clear();
+}
+
+void UiKit::_register (const juce::String& id, juce::Component* component)
+{
+    if (! ids.contains (id))
+        ids.set (id, component);
+    if (auto* layoutable = dynamic_cast<Layoutable*> (ids[id]))
+        layoutable->id = id;
+    else
+    {
+        jassertfalse;  // only Layoutables belong in a kit
+        log_static_error (concat ("uikit ", name, ": ", id, " has no layout keys"));
+    }
+    component->setName (id);
+}
+
+void UiKit::add (const juce::String& id, juce::Component* component, bool take_ownership)
+{
+    if (component == nullptr)
+        return;
+    const bool is_new = ! ids.contains (id);
+    external_ids.add (id);
+    _register (id, component);
+    if (is_new && take_ownership)
+        named_components.push_back (std::shared_ptr<juce::Component> (component));
+}
+
+juce::Component* UiKit::add_owned (const juce::String& id, std::unique_ptr<juce::Component> component, bool named)
+{
+    if (component == nullptr)
+        return get (id);
+
+    if (external_ids.contains (id) || named_ids.contains (id))
+    {
+        component.reset();
+    }
+    else
+    {
+        _register (id, component.get());
+        auto& owners = named ? named_components : anonymous_components;
+        owners.push_back (std::shared_ptr<juce::Component> (component.release()));
+    }
+
+    if (named)
+        named_ids.addIfNotAlreadyThere (id);
+    return get (id);
+}
+
+juce::Component* UiKit::get (const juce::String& id) const
+{
+    return ids.contains (id) ? ids[id] : nullptr;
+}
+
+juce::Component* UiKit::get_checked (const juce::String& id) const
+{
+    auto* result = get (id);
+    if (result == nullptr)
+        log_static_error (concat ("uikit ", id, " failed"));
+    return result;
+}
+
+void UiKit::clear_anonymous()
+{
+    for (auto& component : anonymous_components)
+    {
+        ids.remove (component->getName());
+        for (int i = component->getNumChildComponents(); --i >= 0;)
+            component->removeChildComponent (i);
+        component.reset();
+    }
+    anonymous_components.clear();
+}
+
+juce::String concat_texts_and_number (const juce::String& text1, const juce::String& text2, int n)
+{
+    return text1 + text2 + juce::String (n);
+}
+}
