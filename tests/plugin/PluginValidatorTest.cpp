@@ -24,15 +24,16 @@ namespace
         const auto disabled = folders.root().getChildFile ("disabled-validator-tests.txt");
         disabled.replaceWithText ("Plugin state restoration\n");
 
-        auto command = wrapper;
+        // A validator that hangs (it can, when the plug-in blocks its message thread) is
+        // stopped after ten minutes, well inside the test's own time-out.
+        juce::StringArray command { "timeout", "-k", "10", "600" };
+        command.addArray (wrapper);
         command.addArray ({ validator.getFullPathName(), "--strictness-level", "10", "--random-seed", "0x2",
                             "--timeout-ms", "300000", "--disabled-tests", disabled.getFullPathName() });
         if (! gui_tests)
             command.add ("--skip-gui-tests");
         command.addArray ({ "--validate", OMBREX_VST3_BUNDLE });
 
-        // The validator ends a check that stays silent for five minutes as failed: a hang
-        // ends the run instead of stalling it.
         return run_program (command);
     }
 
