@@ -292,6 +292,7 @@ void TheModel::init_the_synth()
 
     synth->setup = the_setup;
     synth->undo_manager = undo_manager;
+    synth->playhead = get_playhead();
 
     the_setup->master_tune._on_change.add_connection (this, [this] (double hz) { _on_master_tune (hz); });
     const auto tune = (float) the_setup->master_tune.value;
@@ -340,7 +341,11 @@ void TheModel::_create_block_chains()
         synth->exp_chains[(size_t) i] = exp_chains[i];
     }
     for (int i = 0; i < defs.lfo_chains.size() && i < lfo_strips.size(); ++i)
+    {
         lfo_chains.add (defs.lfo_chains[i]->create_block_chain (*lfo_strips[i], nullptr, this));
+        if (i < (int) synth->lfo_chains.size())
+            synth->lfo_chains[(size_t) i] = lfo_chains.getLast();
+    }
 }
 
 //==============================================================================
