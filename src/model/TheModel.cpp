@@ -14,6 +14,7 @@
 #include "engine/TheOut.h"
 #include "engine/TheSynth.h"
 #include "engine/TheVoice.h"
+#include "fx/clouds/ReverbController.h"
 #include "ids/PresetInfoIds.h"
 #include "ids/SettingsKeys.h"
 #include "ids/StateIds.h"
@@ -176,8 +177,9 @@ TheModel::~TheModel()
 
 void TheModel::timerCallback()
 {
-    // The audio thread only raises the flag; the line is written here.
+    // The audio thread only raises the flags; the lines are written here.
     recorder.report_buffer_end();
+    CloudsFX::RevCtrler::report_block_overflow();
 }
 
 //==============================================================================

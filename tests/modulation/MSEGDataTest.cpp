@@ -163,7 +163,9 @@ TEST (MSEGData, FlipAndFlopTwiceGiveTheShapeBack)
             EXPECT_FLOAT_EQ (flipped.points[(size_t) i].y, original.points[(size_t) i].y) << i;
             // The last point's curve bends no segment.
             if (i + 1 < original.size())
+            {
                 EXPECT_FLOAT_EQ (flipped.points[(size_t) i].curve, original.points[(size_t) i].curve) << i;
+            }
         }
         // A flipped shape read backwards is the same shape.
         const auto once = original.flip();
