@@ -91,7 +91,7 @@ TEST (AnalysisSample, PitchEstimatesHoldToFiveCentsInTheirRanges)
         }
         for (double hz : { 55.0, 73.0, 110.0 })
         {
-            const auto x = make (hz, 44100.0, 2.0);
+            const auto x = make (hz, 44100.0, 0.5);
             const PsolaIndex index (find_cycle_marks (x, { 1024, 768, 512, 384, 256, 192, 128, 96, 64 }), (int) x.size());
             EXPECT_NEAR (cents (44100.0 / index.median, hz), 0.0, 5.0) << what << " " << hz;
         }
