@@ -1,5 +1,6 @@
 #include "sources/ColourAnalysis.h"
 
+#include "core/PluginLog.h"
 #include "sources/ColourPrototypes.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,26 @@ TEST (ColourAnalysis, EmbeddedTableHoldsItsReferenceRows)
             EXPECT_NEAR (list.prototypes[r.index][b], r.profile[b], r.profile[b] * 5e-3f) << r.index << " band " << b;
         EXPECT_NEAR (list.hues[r.index], r.hue, 1e-4f);
     }
+}
+
+TEST (ColourAnalysis, TheFirstAnalysisLoadsTheTableOnce)
+{
+    const auto loads = []
+    {
+        juce::StringArray lines;
+        lines.addLines (plugin_log().get_log_file().loadFileAsString());
+        int n = 0;
+        for (const auto& line : lines)
+            n += line.contains ("Read binary with 150 prototypes.") ? 1 : 0;
+        return n;
+    };
+    const int before = loads();
+    const bool first = shared_hue_list().hues.empty();
+    const std::vector<float> s (64, 1.0f);
+    colour_of_spectrum (s, 44100.0);
+    colour_of_spectrum (s, 44100.0);
+    EXPECT_EQ (shared_hue_list().hues.size(), 150u);
+    EXPECT_EQ (loads() - before, first ? 1 : 0);
 }
 
 TEST (ColourAnalysis, TruncatedTableLoadsNothing)
