@@ -6,6 +6,9 @@
 #include "ui/framework/UiKit.h"
 #include "ui/framework/layouts/BoxLayouts.h"
 #include "ui/framework/layouts/TabbedLayout.h"
+#include "ui/widgets/Buttons.h"
+#include "ui/widgets/ChoiceWidget.h"
+#include "ui/widgets/SmallWidgets.h"
 #include "ui/widgets/TextLabel.h"
 
 namespace vexa
@@ -370,6 +373,14 @@ std::unique_ptr<juce::Component> LayoutReader::_make_widget (const juce::String&
     }
     if (kind == "TextEdit")
         return std::make_unique<TextEdit> (root);
+    if (kind == "TextButton")
+        return std::make_unique<TextToggleButton> (root);
+    if (kind == "TextActionBtn")
+        return std::make_unique<TextActionButton> (root, "text");
+    if (kind == "Choice")
+        return std::make_unique<ChoiceWidget> (root);
+    if (kind == "LED")
+        return std::make_unique<SimpleLed> (root);
     const int index = factory_names.indexOf (kind);
     if (index >= 0)
         return std::unique_ptr<juce::Component> (factories[(size_t) index]());
