@@ -7,6 +7,7 @@
 #include "ui/framework/Resources.h"
 #include "ui/framework/layouts/BoxLayouts.h"
 #include "ui/widgets/Buttons.h"
+#include "ui/widgets/StripWidget.h"
 
 namespace vexa
 {
@@ -24,6 +25,7 @@ void UiFactory::add_factories (LayoutReader& reader, TheUi* editor)
     reader.add_factory ("RectBtn", [editor] { return new SvgToggleButton (editor, get_binary_svg ("rect_svg")); });
     reader.add_factory ("Power", [editor] { return new PowerButton (editor); });
     reader.add_factory ("RoundedBtn", [editor] { return new RoundedTextButton (editor); });
+    reader.add_factory ("ModStrip", [editor] { return new StripWidget (editor, 7, "Click to add a modulation source."); });
     reader.add_factory ("RemoveBtn", [editor] { return new RemoveActionButton (editor); });
     reader.add_factory ("Freeze", [editor] { return new ImageActionButton (editor, get_binary_image ("freeze_png"), 0.8f, 0.9f, 1.0f); });
     reader.add_factory ("Gear", [editor] { return new ImageActionButton (editor, get_binary_image ("gear_png"), 0.8f, 0.9f, 1.0f); });
