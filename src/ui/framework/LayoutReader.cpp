@@ -6,6 +6,7 @@
 #include "ui/framework/UiKit.h"
 #include "ui/framework/layouts/BoxLayouts.h"
 #include "ui/framework/layouts/TabbedLayout.h"
+#include "ui/widgets/ATVSlider.h"
 #include "ui/widgets/Buttons.h"
 #include "ui/widgets/ChoiceWidget.h"
 #include "ui/widgets/SmallWidgets.h"
@@ -381,6 +382,8 @@ std::unique_ptr<juce::Component> LayoutReader::_make_widget (const juce::String&
         return std::make_unique<ChoiceWidget> (root);
     if (kind == "LED")
         return std::make_unique<SimpleLed> (root);
+    if (kind == "ATVSlider")
+        return std::make_unique<ATVSlider> (root);
     const int index = factory_names.indexOf (kind);
     if (index >= 0)
         return std::unique_ptr<juce::Component> (factories[(size_t) index]());
