@@ -5,6 +5,7 @@
 #include "ui/framework/Resources.h"
 #include "ui/framework/UiKit.h"
 #include "ui/framework/layouts/BoxLayouts.h"
+#include "ui/framework/layouts/FileDropLayouts.h"
 #include "ui/framework/layouts/TabbedLayout.h"
 #include "ui/widgets/ATVSlider.h"
 #include "ui/widgets/Buttons.h"
@@ -353,6 +354,8 @@ std::unique_ptr<juce::Component> LayoutReader::_make_layout (const juce::String&
     const LayoutGeometry g;
     if (kind == "VL") return std::make_unique<V_Layout> (root, g);
     if (kind == "HL") return std::make_unique<H_Layout> (root, g);
+    if (kind == "HFDL") return std::make_unique<HFileDropLayout> (root, g);
+    if (kind == "VFDL") return std::make_unique<VFileDropLayout> (root, g);
     if (kind == "TL") return std::make_unique<TabbedLayout> (root);
     if (kind == "SVL") return std::make_unique<SelectableLayout<V_Layout>> (root, g);
     if (kind == "SHL") return std::make_unique<SelectableLayout<H_Layout>> (root, g);
