@@ -3,7 +3,6 @@
 #include "core/Signal.h"
 #include "ui/framework/Layoutable.h"
 #include "ui/framework/NamedColour.h"
-#include "ui/widgets/ParamBinding.h"
 #include "ui/widgets/Syncable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,7 +20,7 @@ inline juce::Colour brighter_of (juce::Colour c) { return c.brighter (0.4f); }
 // A copy of symbol with every opaque white recoloured; null for a null symbol.
 std::unique_ptr<juce::Drawable> recoloured_symbol (const juce::Drawable* symbol, juce::Colour colour);
 
-class SvgActionButton : public juce::DrawableButton, public Layoutable, public SyncableButton, public ParamBinding
+class SvgActionButton : public juce::DrawableButton, public Layoutable, public SyncableButton
 {
 public:
     SvgActionButton (PluginUi* root, const void* svg_data, size_t size);
@@ -35,7 +34,6 @@ public:
     void resized() override;
     void paintButton (juce::Graphics& g, bool over, bool down) override;
     juce::String get_tooltip() const override;
-    std::shared_ptr<PluginParam> get_bound_param() const override { return param; }
 
     std::shared_ptr<juce::Drawable> symbol;
     NamedColour disabled_clr { "symb_disabled" };
@@ -56,7 +54,7 @@ public:
     using SvgActionButton::SvgActionButton;
 };
 
-class ImageActionButton : public juce::ImageButton, public Layoutable, public SyncableButton, public ParamBinding
+class ImageActionButton : public juce::ImageButton, public Layoutable, public SyncableButton
 {
 public:
     ImageActionButton (PluginUi* root, juce::Image image, float opacity_normal, float opacity_over, float opacity_down);
@@ -69,7 +67,6 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     juce::String get_tooltip() const override;
-    std::shared_ptr<PluginParam> get_bound_param() const override { return param; }
 
     juce::Image image;
     juce::Image on_image;
@@ -86,7 +83,7 @@ private:
     void _bind_keys();
 };
 
-class TextActionButton : public juce::TextButton, public Layoutable, public SyncableButton, public ParamBinding
+class TextActionButton : public juce::TextButton, public Layoutable, public SyncableButton
 {
 public:
     TextActionButton (PluginUi* root, const juce::String& text);
@@ -98,7 +95,6 @@ public:
     void resized() override;
     void paintButton (juce::Graphics& g, bool over, bool down) override;
     bool passes_drag_to_container() const override { return false; }
-    std::shared_ptr<PluginParam> get_bound_param() const override { return param; }
 
     juce::String text;
     float text_h = 0.9f;
@@ -165,7 +161,7 @@ public:
 };
 
 // A switch drawn as a caption, an underlined caption or a radio circle with a caption.
-class TextToggleButton : public juce::ToggleButton, public Layoutable, public SyncableButton, public ParamBinding
+class TextToggleButton : public juce::ToggleButton, public Layoutable, public SyncableButton
 {
 public:
     explicit TextToggleButton (PluginUi* root);
@@ -179,7 +175,6 @@ public:
     void buttonStateChanged() override;
     void on_params_applied() override;
     juce::String get_tooltip() const override;
-    std::shared_ptr<PluginParam> get_bound_param() const override { return param; }
 
     juce::String text;
     juce::String on_text { "ON" };

@@ -8,7 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Texts of the editor that no slider look or button draws: labels with optional in-place editing,
-// the always-open notes box, and the input filter that keeps names short and in capitals.
+// and the always-open notes box.
 // Message thread only.
 namespace vexa
 {
