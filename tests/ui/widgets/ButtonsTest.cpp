@@ -100,6 +100,23 @@ TEST_F (ButtonsTest, SymbolButtonRecoloursItsWhitePartsPerState)
     }
 }
 
+TEST_F (ButtonsTest, PowerSymbolIsARingAroundADisc)
+{
+    PowerButton power (nullptr);
+    power.setBounds (0, 0, 100, 100);
+    power.setVisible (true);
+    const auto image = render (power);
+    save_screenshot (image, "power_button");
+    ASSERT_NE (power.symbol, nullptr);
+    // From the centre to the right edge: the disc, the gap, the ring and the outside.
+    EXPECT_EQ (image.getPixelAt (50, 50).getARGB(), named ("symb_off").getARGB());
+    juce::Array<bool> runs;
+    for (int x = 50; x < 100; ++x)
+        if (runs.isEmpty() || runs.getLast() != drawn_at (image, x, 50))
+            runs.add (drawn_at (image, x, 50));
+    EXPECT_EQ (runs, juce::Array<bool> ({ true, false, true, false }));
+}
+
 TEST_F (ButtonsTest, PressSignalsCarryTheStateBeforeAndAfter)
 {
     Owner owner;
