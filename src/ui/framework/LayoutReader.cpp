@@ -6,6 +6,7 @@
 #include "ui/framework/UiKit.h"
 #include "ui/framework/layouts/BoxLayouts.h"
 #include "ui/framework/layouts/TabbedLayout.h"
+#include "ui/widgets/LabeledSlider.h"
 #include "ui/widgets/TextLabel.h"
 
 namespace vexa
@@ -370,6 +371,8 @@ std::unique_ptr<juce::Component> LayoutReader::_make_widget (const juce::String&
     }
     if (kind == "TextEdit")
         return std::make_unique<TextEdit> (root);
+    if (kind == "Slider" || kind == "NonSelectableSlider")
+        return std::make_unique<LabeledSlider> (root, kind == "Slider");
     const int index = factory_names.indexOf (kind);
     if (index >= 0)
         return std::unique_ptr<juce::Component> (factories[(size_t) index]());
