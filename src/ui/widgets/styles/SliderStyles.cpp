@@ -1,6 +1,7 @@
 #include "ui/widgets/styles/SliderStyles.h"
 
 #include "params/PluginParam.h"
+#include "ui/widgets/styles/ImageLooks.h"
 #include "ui/framework/PaintBackground.h"
 
 #include <cmath>
@@ -19,6 +20,10 @@ std::shared_ptr<ISliderStyle> create_slider_style (const juce::String& key)
         return std::make_shared<FullDialStyle>();
     if (key == "tuning")
         return std::make_shared<TuningStyle>();
+    if (key == "octopus")
+        return std::make_shared<OctopusStyle>();
+    if (key == "pallex")
+        return std::make_shared<PallexSliderStyle>();
     return nullptr;
 }
 

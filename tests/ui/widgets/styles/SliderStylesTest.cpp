@@ -1,4 +1,5 @@
 #include "ui/widgets/styles/SliderStyles.h"
+#include "ui/widgets/styles/ImageLooks.h"
 
 #include "core/ReleasePool.h"
 #include "params/PluginParam.h"
@@ -76,7 +77,7 @@ protected:
 
 TEST_F (SliderStylesTest, TheFactoryMakesEachLookByItsExactKeyAndCloneKeepsItsSettings)
 {
-    for (auto* key : { "bar", "dial", "elegant_dial", "full_dial", "tuning" })
+    for (auto* key : { "bar", "dial", "elegant_dial", "full_dial", "tuning", "octopus", "pallex" })
     {
         auto look = create_slider_style (key);
         ASSERT_NE (look, nullptr) << key;
@@ -255,10 +256,70 @@ TEST_F (SliderStylesTest, TuningShowsTheValueAsASignedWholeNumberAtTheRight)
     EXPECT_GT (right, 20);
 }
 
+TEST_F (SliderStylesTest, StepwiseScalingHalvesAtMostPerStep)
+{
+    juce::Image source (juce::Image::ARGB, 1000, 600, true);
+    std::vector<juce::Point<int>> steps;
+    const auto scaled = resize_image_stepwise (source, 100, 60, &steps);
+    EXPECT_EQ (steps, (std::vector<juce::Point<int>> { { 500, 300 }, { 250, 150 }, { 125, 75 } }));
+    EXPECT_EQ (scaled.getBounds(), juce::Rectangle<int> (0, 0, 100, 60));
+    EXPECT_EQ (resize_image_stepwise (source, 1000, 600).getPixelData(), source.getPixelData()) << "the right size is kept";
+}
+
+TEST_F (SliderStylesTest, LanczosScalingKeepsThePixelFormat)
+{
+    for (auto format : { juce::Image::ARGB, juce::Image::RGB, juce::Image::SingleChannel })
+    {
+        juce::Image source (format, 40, 30, true);
+        source.clear (source.getBounds(), juce::Colour (0xff336699u));
+        const auto scaled = resize_image_lanczos (source, 13, 70);
+        ASSERT_TRUE (scaled.isValid());
+        EXPECT_EQ (scaled.getFormat(), format);
+        EXPECT_EQ (scaled.getPixelAt (6, 35), source.getPixelAt (20, 15)) << (int) format;
+    }
+    EXPECT_FALSE (resize_image_lanczos (juce::Image(), 10, 10).isValid());
+}
+
+TEST_F (SliderStylesTest, OctopusResamplesOnlyWhenItsSizeChanges)
+{
+    auto s = make ("octopus", 100, 300, false);
+    auto& look = static_cast<OctopusStyle&> (*s->style);
+    look.image = "dice_png";
+    draw (*s, 0.5f, 0.5f);
+    draw (*s, 0.7f, 0.7f);
+    EXPECT_EQ (look.scaled_image.resample_count, 1);
+    EXPECT_EQ (look.scaled_image.scaled.getBounds(), juce::Rectangle<int> (0, 0, 100, 300));
+    s->setBounds (0, 0, 100, 200);
+    draw (*s, 0.7f, 0.7f);
+    EXPECT_EQ (look.scaled_image.resample_count, 2);
+    test::save_screenshot (draw (*s, 0.6f, 0.6f), "slider_octopus");
+}
+
+TEST_F (SliderStylesTest, PallexCoversAllButTheValueBandWithTheNonBarColour)
+{
+    // Bar area right of the 20 % orb strip; probes at heights from the top.
+    struct Case { bool bipolar; float y; bool covered; };
+    const Case cases[] = {
+        { false, 0.1f, true }, { false, 0.7f, true }, { false, 0.8f, false },
+        { true, 0.1f, true }, { true, 0.45f, true }, { true, 0.6f, false }, { true, 0.85f, true },
+    };
+    for (const auto& c : cases)
+    {
+        auto s = make ("pallex", 50, 200, c.bipolar);
+        auto& look = static_cast<PallexSliderStyle&> (*s->style);
+        look.non_bar_clr.name = "shade8";
+        s->grab_size = 0.0f;
+        const auto image = draw (*s, 0.25f, 0.25f);
+        const bool covered = image.getPixelAt (30, (int) (c.y * 200.0f)) == look.non_bar_clr.get();
+        EXPECT_EQ (covered, c.covered) << c.bipolar << " " << c.y;
+        EXPECT_EQ (image.getPixelAt (5, (int) (c.y * 200.0f)), look.img_back_clr.get()) << "the orb strip";
+    }
+}
+
 // A contact sheet of every look at two sizes and two values, for a person to judge.
 TEST_F (SliderStylesTest, ContactSheetOfEveryLook)
 {
-    const char* keys[] = { "bar", "dial", "elegant_dial", "full_dial", "tuning" };
+    const char* keys[] = { "bar", "dial", "elegant_dial", "full_dial", "tuning", "octopus", "pallex" };
     const int cell = 130;
     juce::Image sheet (juce::Image::ARGB, cell * 4, cell * (int) std::size (keys), true);
     juce::Graphics g (sheet);
@@ -276,8 +337,21 @@ TEST_F (SliderStylesTest, ContactSheetOfEveryLook)
                 s->grab_size = juce::String (key) == "bar" ? 0.04f : 0.2f;
                 if (juce::String (key) == "tuning")
                     s->param = tuning_param;
+                if (auto* octopus = dynamic_cast<OctopusStyle*> (s->style.get()))
+                    octopus->image = "dice_png";
+                if (auto* pallex = dynamic_cast<PallexSliderStyle*> (s->style.get()))
+                {
+                    pallex->file_a = "dice_png";
+                    pallex->load_resources();
+                    pallex->x_scale[0] = pallex->x_scale[1] = pallex->y_scale[0] = pallex->y_scale[1] = 0.5f;
+                    pallex->opacity[0] = 0.3f;
+                    pallex->opacity[1] = 1.0f;
+                    pallex->rotation[1] = 90.0f;
+                    pallex->non_bar_clr.name = "shade2";
+                }
                 juce::Graphics::ScopedSaveState state (g);
                 g.setOrigin (col * cell + 10, row * cell + 10);
+                g.reduceClipRegion (s->getLocalBounds());
                 s->style->draw (g, v, juce::jmin (1.0f, v + 0.1f), *s);
                 ++col;
             }
