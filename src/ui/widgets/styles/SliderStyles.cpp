@@ -2,6 +2,7 @@
 
 #include "params/PluginParam.h"
 #include "ui/widgets/styles/ImageLooks.h"
+#include "ui/widgets/styles/SymbolLooks.h"
 #include "ui/framework/PaintBackground.h"
 
 #include <cmath>
@@ -20,6 +21,22 @@ std::shared_ptr<ISliderStyle> create_slider_style (const juce::String& key)
         return std::make_shared<FullDialStyle>();
     if (key == "tuning")
         return std::make_shared<TuningStyle>();
+    if (key == "smooth")
+        return std::make_shared<SmoothStyle>();
+    if (key == "moon")
+        return std::make_shared<MoonStyle>();
+    if (key == "gain")
+        return std::make_shared<GainStyle>();
+    if (key == "pan")
+        return std::make_shared<PanStyle>();
+    if (key == "spread")
+        return std::make_shared<SpreadStyle>();
+    if (key == "tilt")
+        return std::make_shared<TiltStyle>();
+    if (key == "irispos")
+        return std::make_shared<IrisPosStyle>();
+    if (key == "clr_dot")
+        return std::make_shared<ColourDotStyle>();
     if (key == "octopus")
         return std::make_shared<OctopusStyle>();
     if (key == "pallex")

@@ -1,5 +1,6 @@
 #include "ui/widgets/styles/SliderStyles.h"
 #include "ui/widgets/styles/ImageLooks.h"
+#include "ui/widgets/styles/SymbolLooks.h"
 
 #include "core/ReleasePool.h"
 #include "params/PluginParam.h"
@@ -77,7 +78,7 @@ protected:
 
 TEST_F (SliderStylesTest, TheFactoryMakesEachLookByItsExactKeyAndCloneKeepsItsSettings)
 {
-    for (auto* key : { "bar", "dial", "elegant_dial", "full_dial", "tuning", "octopus", "pallex" })
+    for (auto* key : { "bar", "dial", "elegant_dial", "full_dial", "tuning", "smooth", "moon", "gain", "pan", "spread", "tilt", "irispos", "clr_dot", "octopus", "pallex" })
     {
         auto look = create_slider_style (key);
         ASSERT_NE (look, nullptr) << key;
@@ -316,10 +317,43 @@ TEST_F (SliderStylesTest, PallexCoversAllButTheValueBandWithTheNonBarColour)
     }
 }
 
+TEST_F (SliderStylesTest, SymbolArithmetic)
+{
+    PanStyle pan;
+    pan.area = { 0.0f, 0.0f, 100.0f, 100.0f };
+    struct PanCase { float m, left, right; };
+    for (const auto c : { PanCase { 0.0f, 70.0f, 0.0f }, PanCase { 0.5f, 70.0f, 70.0f }, PanCase { 1.0f, 0.0f, 70.0f } })
+    {
+        EXPECT_FLOAT_EQ (pan.diameters (c.m).first, c.left) << c.m;
+        EXPECT_FLOAT_EQ (pan.diameters (c.m).second, c.right) << c.m;
+    }
+    struct PieCase { float m, from, to; };
+    const float pi = juce::MathConstants<float>::pi;
+    for (const auto c : { PieCase { 0.0f, 0.0f, 2.0f * pi }, PieCase { 0.25f, pi, 2.0f * pi }, PieCase { 0.5f, 0.0f, 0.0f }, PieCase { 1.0f, 0.0f, 2.0f * pi } })
+    {
+        EXPECT_FLOAT_EQ (IrisPosStyle::pie_angles (c.m).first, c.from) << c.m;
+        EXPECT_FLOAT_EQ (IrisPosStyle::pie_angles (c.m).second, c.to) << c.m;
+    }
+}
+
+TEST_F (SliderStylesTest, CircleLooksDrawInsideTheirCentredSquare)
+{
+    for (auto* key : { "smooth", "moon", "pan", "spread", "tilt", "irispos", "clr_dot" })
+    {
+        auto s = make (key, 120, 80, false);
+        const auto expected = juce::Rectangle<float> (20.0f + 2.0f, 2.0f, 76.0f, 76.0f);
+        EXPECT_EQ (s->style->area, expected) << key;
+        static_cast<CircleLookBase&> (*s->style).back.name = "shade8";
+        const auto image = draw (*s, 0.5f, 0.5f);
+        EXPECT_EQ (image.getPixelAt (5, 40).getAlpha(), 0) << key << ": nothing outside the square";
+        EXPECT_GT (image.getPixelAt (60, 40).getAlpha(), 0) << key << ": the disc";
+    }
+}
+
 // A contact sheet of every look at two sizes and two values, for a person to judge.
 TEST_F (SliderStylesTest, ContactSheetOfEveryLook)
 {
-    const char* keys[] = { "bar", "dial", "elegant_dial", "full_dial", "tuning", "octopus", "pallex" };
+    const char* keys[] = { "bar", "dial", "elegant_dial", "full_dial", "tuning", "smooth", "moon", "gain", "pan", "spread", "tilt", "irispos", "clr_dot", "octopus", "pallex" };
     const int cell = 130;
     juce::Image sheet (juce::Image::ARGB, cell * 4, cell * (int) std::size (keys), true);
     juce::Graphics g (sheet);
