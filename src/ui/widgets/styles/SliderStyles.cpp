@@ -2,6 +2,7 @@
 
 #include "params/PluginParam.h"
 #include "ui/widgets/styles/ImageLooks.h"
+#include "ui/widgets/styles/LinePatternLooks.h"
 #include "ui/widgets/styles/SymbolLooks.h"
 #include "ui/framework/PaintBackground.h"
 
@@ -37,6 +38,14 @@ std::shared_ptr<ISliderStyle> create_slider_style (const juce::String& key)
         return std::make_shared<IrisPosStyle>();
     if (key == "clr_dot")
         return std::make_shared<ColourDotStyle>();
+    if (key == "rose")
+        return std::make_shared<RoseStyle>();
+    if (key == "star")
+        return std::make_shared<StarStyle>();
+    if (key == "spiral")
+        return std::make_shared<SpiralStyle>();
+    if (key == "moire_lines")
+        return std::make_shared<MoireLinesStyle>();
     if (key == "octopus")
         return std::make_shared<OctopusStyle>();
     if (key == "pallex")

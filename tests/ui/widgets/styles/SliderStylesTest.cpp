@@ -1,5 +1,6 @@
 #include "ui/widgets/styles/SliderStyles.h"
 #include "ui/widgets/styles/ImageLooks.h"
+#include "ui/widgets/styles/LinePatternLooks.h"
 #include "ui/widgets/styles/SymbolLooks.h"
 
 #include "core/ReleasePool.h"
@@ -78,7 +79,7 @@ protected:
 
 TEST_F (SliderStylesTest, TheFactoryMakesEachLookByItsExactKeyAndCloneKeepsItsSettings)
 {
-    for (auto* key : { "bar", "dial", "elegant_dial", "full_dial", "tuning", "smooth", "moon", "gain", "pan", "spread", "tilt", "irispos", "clr_dot", "octopus", "pallex" })
+    for (auto* key : { "bar", "dial", "elegant_dial", "full_dial", "tuning", "smooth", "moon", "gain", "pan", "spread", "tilt", "irispos", "clr_dot", "rose", "star", "spiral", "moire_lines", "octopus", "pallex" })
     {
         auto look = create_slider_style (key);
         ASSERT_NE (look, nullptr) << key;
@@ -338,7 +339,7 @@ TEST_F (SliderStylesTest, SymbolArithmetic)
 
 TEST_F (SliderStylesTest, CircleLooksDrawInsideTheirCentredSquare)
 {
-    for (auto* key : { "smooth", "moon", "pan", "spread", "tilt", "irispos", "clr_dot" })
+    for (auto* key : { "smooth", "moon", "pan", "spread", "tilt", "irispos", "clr_dot", "rose", "star", "spiral", "moire_lines" })
     {
         auto s = make (key, 120, 80, false);
         const auto expected = juce::Rectangle<float> (20.0f + 2.0f, 2.0f, 76.0f, 76.0f);
@@ -350,10 +351,45 @@ TEST_F (SliderStylesTest, CircleLooksDrawInsideTheirCentredSquare)
     }
 }
 
+static int count_points (const juce::Path& path)
+{
+    int n = 0;
+    for (juce::Path::Iterator it (path); it.next();)
+        if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
+            ++n;
+    return n;
+}
+
+TEST_F (SliderStylesTest, LinePatternArithmetic)
+{
+    struct CosCase { float u, expected, tolerance; };
+    for (const auto c : { CosCase { 0.0f, 0.9975f, 1e-6f }, CosCase { 0.5f, -0.9975f, 1e-6f }, CosCase { 0.25f, 0.0f, 2e-3f },
+                          CosCase { -1.0f, 0.9975f, 1e-6f }, CosCase { 2.75f, 0.0f, 2e-3f } })
+        EXPECT_NEAR (fast_cos_turns (c.u), c.expected, c.tolerance) << c.u;
+
+    RoseStyle rose;
+    rose.area = { 0.0f, 0.0f, 100.0f, 100.0f };
+    struct RoseCase { float n_points; int points; };
+    for (const auto c : { RoseCase { 100.0f, 101 }, RoseCase { 50.5f, 51 }, RoseCase { 0.0f, 0 }, RoseCase { -3.0f, 0 } })
+    {
+        rose.n_points = c.n_points;
+        EXPECT_EQ (count_points (rose.curve (0.5f)), c.points) << c.n_points;
+    }
+
+    SpiralStyle spiral;
+    spiral.area = { 0.0f, 0.0f, 100.0f, 100.0f };
+    struct SpiralCase { float n_points, m; int segments; };
+    for (const auto c : { SpiralCase { 100.0f, 0.0f, 31 }, SpiralCase { 100.0f, 1.0f, 101 }, SpiralCase { 0.0f, 1.0f, -1 } })
+    {
+        spiral.n_points = c.n_points;
+        EXPECT_EQ (count_points (spiral.curve (c.m)) - 1, c.segments) << c.n_points << " " << c.m;
+    }
+}
+
 // A contact sheet of every look at two sizes and two values, for a person to judge.
 TEST_F (SliderStylesTest, ContactSheetOfEveryLook)
 {
-    const char* keys[] = { "bar", "dial", "elegant_dial", "full_dial", "tuning", "smooth", "moon", "gain", "pan", "spread", "tilt", "irispos", "clr_dot", "octopus", "pallex" };
+    const char* keys[] = { "bar", "dial", "elegant_dial", "full_dial", "tuning", "smooth", "moon", "gain", "pan", "spread", "tilt", "irispos", "clr_dot", "rose", "star", "spiral", "moire_lines", "octopus", "pallex" };
     const int cell = 130;
     juce::Image sheet (juce::Image::ARGB, cell * 4, cell * (int) std::size (keys), true);
     juce::Graphics g (sheet);
