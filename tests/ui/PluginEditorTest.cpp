@@ -1,5 +1,6 @@
 #include "core/PluginLog.h"
 #include "ui/EditorTestKit.h"
+#include "ui/pages/ModalDialogTestKit.h"
 
 #include "support/TestEnvironment.h"
 
@@ -10,7 +11,7 @@ namespace vexa::test
 {
 namespace
 {
-const bool atoms_at_start = ensure_window_manager_atoms();
+const bool atoms_at_start = make_window_manager_atoms();
 
 class PluginEditor : public UserFoldersTest
 {
@@ -37,7 +38,7 @@ protected:
 
 TEST_F (PluginEditor, HostedVst3OpensResizesAndClosesItsEditorRepeatedly)
 {
-    ASSERT_TRUE (ensure_window_manager_atoms());
+    ASSERT_TRUE (make_window_manager_atoms());
     render::RenderSettings settings;
     juce::String error;
     auto plugin = render::load_vst3 (juce::File (OMBREX_VST3_BUNDLE), settings, error);
@@ -77,7 +78,7 @@ TEST_F (PluginEditor, HostedVst3OpensResizesAndClosesItsEditorRepeatedly)
 
 TEST_F (PluginEditor, StandaloneShowsItsEditorAndKeepsRunning)
 {
-    ASSERT_TRUE (ensure_window_manager_atoms());
+    ASSERT_TRUE (make_window_manager_atoms());
     juce::ChildProcess standalone;
     ASSERT_TRUE (standalone.start (juce::String (OMBREX_STANDALONE), 0));
     const bool opened = pump_until ([] { return plugin_log_lines().joinIntoString ("\n").contains ("TheUi ctor"); }, 20000);

@@ -329,7 +329,9 @@ void PluginUi::resized()
             log_static_error ("uikit ogl_master failed");
     }
 
-    if (! should_store_size)
+    // A host that shrinks the window to nothing (minimising) must not store a scale of 0, which
+    // would reopen the editor at its smallest.
+    if (! should_store_size || getWidth() < 1 || getHeight() < 1)
         return;
     const bool remember = get_settings().getBoolValue (SettingsKeys::REMEMBER_UI_DIMENSIONS, SettingsDefaults::REMEMBER_UI_DIMENSIONS);
     log (juce::String ("resized should_store_size=") + (remember ? "true" : "false"));

@@ -181,7 +181,7 @@ void SliderWidget::sync_to (std::shared_ptr<FloatValue> value, VexaUndoManager* 
 
 juce::String SliderWidget::get_synced_name() const
 {
-    return syncer != nullptr ? syncer->syncer.value->undo_name : juce::String();
+    return syncer != nullptr ? syncer->syncer.value->type_id : juce::String();
 }
 
 bool SliderWidget::has_unpainted_change() const

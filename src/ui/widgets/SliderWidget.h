@@ -2,6 +2,7 @@
 
 #include "ui/framework/Layoutable.h"
 #include "ui/framework/NamedColour.h"
+#include "ui/widgets/ParamBinding.h"
 #include "ui/widgets/Syncable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -63,7 +64,7 @@ private:
     void _on_value (float x);
 };
 
-class SliderWidget : public juce::Slider, public Layoutable, public Syncable, public juce::Timer
+class SliderWidget : public juce::Slider, public Layoutable, public Syncable, public ParamBinding, public juce::Timer
 {
 public:
     SliderWidget (PluginUi* root, std::shared_ptr<ISliderStyle> prototype);
@@ -83,6 +84,7 @@ public:
     // Binds to any value without a parameter; the same value keeps the syncer it has.
     void sync_to (std::shared_ptr<FloatValue> value, VexaUndoManager* undo);
     juce::String get_synced_name() const;
+    std::shared_ptr<PluginParam> get_bound_param() const override { return param; }
 
     std::shared_ptr<ISliderStyle> style;
     bool selected = false;

@@ -4,6 +4,7 @@
 #include "core/VexaUndoManager.h"
 #include "params/PluginParam.h"
 #include "ui/framework/Layoutable.h"
+#include "ui/widgets/ParamBinding.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -69,12 +70,13 @@ private:
 };
 
 // The Syncable side of every bindable button.
-class SyncableButton : public Syncable
+class SyncableButton : public Syncable, public ParamBinding
 {
 public:
     SyncableButton (juce::Button* button, Layoutable* layoutable);
 
     void sync_to (std::shared_ptr<PluginParam> param, VexaUndoManager* undo) override;
+    std::shared_ptr<PluginParam> get_bound_param() const override { return param; }
 
     std::shared_ptr<ButtonSyncer> button_syncer;
     std::shared_ptr<PluginParam> param;

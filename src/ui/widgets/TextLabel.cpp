@@ -4,24 +4,6 @@
 
 namespace vexa
 {
-UpperCaseFilter::UpperCaseFilter (int max_length, const juce::String& allowed)
-    : juce::TextEditor::LengthAndCharacterRestriction (max_length, allowed), max_length_ (max_length), allowed_ (allowed)
-{
-}
-
-juce::String UpperCaseFilter::filterNewText (juce::TextEditor& editor, const juce::String& new_input)
-{
-    auto t = allowed_.isNotEmpty() ? new_input.retainCharacters (allowed_) : new_input;
-    if (max_length_ > 0)
-    {
-        const int room = max_length_ - (editor.getTotalNumChars() - editor.getHighlightedRegion().getLength());
-        if (room <= 0)
-            return {};
-        t = t.substring (0, room);
-    }
-    return t.toUpperCase();
-}
-
 TextLabel::TextLabel (PluginUi* root_ui, const juce::String& initial_text)
     : Layoutable (root_ui, *this, LayoutGeometry {}), text (initial_text)
 {

@@ -3,27 +3,15 @@
 #include "core/Signal.h"
 #include "ui/framework/Layoutable.h"
 #include "ui/framework/NamedColour.h"
+#include "ui/widgets/UpperCaseFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Texts of the editor that no slider look or button draws: labels with optional in-place editing,
-// the always-open notes box, and the input filter that keeps names short and in capitals.
+// and the always-open notes box.
 // Message thread only.
 namespace vexa
 {
-// Cuts typed text to what max_length leaves (0 or less: no limit), keeps only allowed characters
-// (empty: all) and turns it into capitals.
-class UpperCaseFilter : public juce::TextEditor::LengthAndCharacterRestriction
-{
-public:
-    UpperCaseFilter (int max_length, const juce::String& allowed);
-    juce::String filterNewText (juce::TextEditor& editor, const juce::String& new_input) override;
-
-private:
-    int max_length_;
-    juce::String allowed_;
-};
-
 class TextLabel : public juce::Label, public Layoutable
 {
 public:

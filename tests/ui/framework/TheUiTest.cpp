@@ -1,6 +1,7 @@
 #include "ids/SettingsKeys.h"
 #include "processor/ProcessorTestKit.h"
 #include "ui/EditorTestKit.h"
+#include "ui/pages/ModalDialogTestKit.h"
 #include "ui/framework/LookAndFeel.h"
 #include "ui/framework/OGL_Layout.h"
 #include "ui/framework/TheUi.h"
@@ -14,7 +15,7 @@ namespace vexa::test
 namespace
 {
 // Before JUCE looks the atoms up for the first time, which caches them for the process.
-const bool atoms_at_start = ensure_window_manager_atoms();
+const bool atoms_at_start = make_window_manager_atoms();
 
 // Writes what the editor asks of it into a shared journal.
 struct RecordingUix : Uix
@@ -150,7 +151,8 @@ TEST_F (TheUiTest, AUserResizeIsRememberedByTheInstanceAndTheSettings)
         editor->setSize (0, 0);
     }
     EXPECT_EQ (processor->last_editor_height.load(), 950);
-    EXPECT_NEAR (settings().getDoubleValue (SettingsKeys::DEFAULT_UI_SCALE), 0.0, 1e-9);  // the 0 x 0 resize is stored too
+    // The 0 x 0 resize neither lays out nor stores a scale.
+    EXPECT_NEAR (settings().getDoubleValue (SettingsKeys::DEFAULT_UI_SCALE), 950.0 / 800.0, 1e-9);
 
     settings().setValue (SettingsKeys::DEFAULT_UI_SCALE, 1.0);
     settings().setValue (SettingsKeys::REMEMBER_UI_DIMENSIONS, false);
@@ -268,7 +270,7 @@ namespace vexa::test
 {
 TEST_F (TheUiTest, OpensOnTheDesktopAndClosesAgainRepeatedly)
 {
-    ASSERT_TRUE (ensure_window_manager_atoms());
+    ASSERT_TRUE (make_window_manager_atoms());
     for (int round = 0; round < 3; ++round)
     {
         auto editor = open_editor();
@@ -286,7 +288,7 @@ TEST_F (TheUiTest, OpensOnTheDesktopAndClosesAgainRepeatedly)
 
 TEST_F (TheUiTest, RendersThroughOpenGLWhereTheDriverAllows)
 {
-    ASSERT_TRUE (ensure_window_manager_atoms());
+    ASSERT_TRUE (make_window_manager_atoms());
     settings().setValue (SettingsKeys::DISABLE_OPEN_GL, false);
     auto count_lines = [] (const juce::String& text)
     {
@@ -327,7 +329,7 @@ namespace vexa::test
 {
 TEST_F (TheUiTest, SelectingAParameterOpensTheTabsAroundItsSliderFromTheInsideOut)
 {
-    ASSERT_TRUE (ensure_window_manager_atoms());
+    ASSERT_TRUE (make_window_manager_atoms());
     auto editor = open_editor();
     auto& kit = editor->kit;
     auto* rows = dynamic_cast<Layoutable*> (kit.get ("main_rows"));
@@ -365,6 +367,41 @@ TEST_F (TheUiTest, SelectingAParameterOpensTheTabsAroundItsSliderFromTheInsideOu
     auto* loose = kit.add_owned ("loose", std::make_unique<V_Layout> (editor.get(), LayoutGeometry {}), true);
     EXPECT_FALSE (editor->bring_up (loose));
     EXPECT_TRUE (texts().contains ("ERROR - Cant bring up component") || texts().joinIntoString ("\n").contains ("Cant bring up component"));
+    editor->removeFromDesktop();
+}
+}
+
+namespace vexa::test
+{
+TEST_F (TheUiTest, FocusOnAnUnnamedLayoutReturnsToTheEditorAtTheNextTick)
+{
+    ASSERT_TRUE (make_window_manager_atoms());
+    auto editor = open_editor();
+    auto* rows = dynamic_cast<Layoutable*> (editor->kit.get ("main_rows"));
+    struct Field : juce::TextEditor, Layoutable
+    {
+        Field() : Layoutable (nullptr, *this, LayoutGeometry {}) {}
+        ~Field() override { unlink_all(); }
+    };
+    struct Case { const char* name; juce::String component_name; bool back_to_editor; };
+    const Case cases[] = { { "unnamed layout", "", true }, { "named layout", "notes", false } };
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    for (const auto& c : cases)
+    {
+        Field field;
+        rows->add_child (&field, true);
+        field.setBounds (0, 0, 100, 20);
+        field.setName (c.component_name);
+        field.setWantsKeyboardFocus (true);
+        field.grabKeyboardFocus();
+        ASSERT_TRUE (field.hasKeyboardFocus (false)) << c.name;
+        editor->on_tick();
+        EXPECT_EQ (editor->hasKeyboardFocus (false), c.back_to_editor) << c.name;
+        EXPECT_EQ (field.hasKeyboardFocus (false), ! c.back_to_editor) << c.name;
+        editor->grabKeyboardFocus();
+        editor->on_tick();
+    }
     editor->removeFromDesktop();
 }
 }

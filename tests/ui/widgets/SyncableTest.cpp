@@ -151,6 +151,7 @@ TEST_F (SyncableTest, AToggleFollowsItsValueAndWritesEachClickAsOneEdit)
         EXPECT_EQ (toggle.getToggleState(), c.on) << c.value01;
     }
     EXPECT_EQ (toggle.target_name, "mono_mode");
+    EXPECT_EQ (toggle.get_bound_param(), param);
     EXPECT_EQ (toggle.get_tooltip(), param->description.description);
 
     param->float_value->set_value01 (0.0f);
@@ -205,7 +206,9 @@ TEST_F (SyncableTest, ADragIsOneGestureAndOneTransactionAndUndoRestoresIt)
     const float before = param->get_value01();
     // The value tree state writes its parameters into its tree on its timer, as it does long
     // before a user opens the editor.
-    pump_message_loop (100);
+    auto node = processor->model->value_tree_state->state.getChildWithProperty ("id", "master_gain");
+    ASSERT_TRUE (pump_until ([&] { return node.hasProperty ("value"); }, 2000));
+    undo->clearUndoHistory();
 
     auto draws = std::make_shared<int> (0);
     SliderWidget slider (nullptr, std::make_shared<CountingStyle> (draws));
@@ -226,7 +229,7 @@ TEST_F (SyncableTest, ADragIsOneGestureAndOneTransactionAndUndoRestoresIt)
     EXPECT_EQ (slider.getValue(), (double) param->get_value());
 
     // The value tree state takes host changes over on its timer.
-    pump_message_loop (100);
+    ASSERT_TRUE (pump_until ([&] { return undo->canUndo(); }, 2000));
     undo->undo();
     pump_message_loop (50);
     EXPECT_NEAR (param->get_value01(), before, 1e-4f);
@@ -265,11 +268,14 @@ TEST_F (SyncableTest, HostChangesMoveTheSliderAndDefaultsComeBackOnDoubleAndAltC
 
     // Another binding to the same value keeps the syncer; null unbinds.
     auto syncer = slider.syncer;
+    EXPECT_EQ (slider.get_synced_name(), "master_gain");
+    EXPECT_EQ (slider.get_bound_param(), param);
     slider.sync_to (param->float_value, undo);
     EXPECT_EQ (slider.syncer, syncer);
     slider.sync_to (std::shared_ptr<PluginParam> (), undo);
     EXPECT_EQ (slider.syncer, nullptr);
     EXPECT_FALSE (slider.isTimerRunning());
+    EXPECT_EQ (slider.get_synced_name(), "");
 }
 
 TEST_F (SyncableTest, ABoundSliderRepaintsOnlyAfterItsValueMovedAndAnUnstyledOneIsRed)
@@ -303,5 +309,56 @@ TEST_F (SyncableTest, ABoundSliderRepaintsOnlyAfterItsValueMovedAndAnUnstyledOne
     EXPECT_EQ (image.getPixelAt (100, 45).getARGB(), 0xFFFF0000u);
     EXPECT_EQ (image.getPixelAt (11, 20).getARGB(), juce::Colours::orange.getARGB());
     save_screenshot (image, "slider_widget");
+}
+}
+
+namespace vexa::test
+{
+TEST_F (SyncableTest, TheRightButtonBelongsToTheParentAndNeverEditsTheValue)
+{
+    struct PressRecorder : juce::Component
+    {
+        void mouseDown (const juce::MouseEvent&) override { ++presses; }
+        int presses = 0;
+    };
+    auto param = registry->get_param ("master_gain");
+    PressRecorder parent;
+    parent.setBounds (0, 0, 220, 40);
+    SliderWidget slider (nullptr, std::make_shared<CountingStyle> (std::make_shared<int> (0)));
+    parent.addAndMakeVisible (slider);
+    slider.setBounds (10, 10, 200, 20);
+    slider.sync_to (param, undo);
+    const float before = param->get_value01();
+
+    slider.mouseDown (mouse_event (slider, 150.0f, juce::ModifierKeys::rightButtonModifier, 1, false));
+    EXPECT_EQ (parent.presses, 1);
+    const auto saved = juce::ModifierKeys::currentModifiers;
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    slider.setValue (slider.getMaximum(), juce::sendNotificationSync);
+    juce::ModifierKeys::currentModifiers = saved;
+    EXPECT_FLOAT_EQ (param->get_value01(), before);
+}
+
+TEST_F (SyncableTest, AModifierKeyMakesWheelStepsTenTimesFiner)
+{
+    auto param = registry->get_param ("legato_time");
+    struct Case { const char* name; juce::ModifierKeys mods; double proportion_step; };
+    const Case cases[] = {
+        { "plain", {}, 0.075 },
+        { "shift", juce::ModifierKeys (juce::ModifierKeys::shiftModifier), 0.0075 },
+        { "ctrl", juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), 0.0075 },
+        { "alt", juce::ModifierKeys (juce::ModifierKeys::altModifier), 0.0075 },
+    };
+    for (const auto& c : cases)
+    {
+        param->float_value->set_value01 (0.5f);
+        SliderWidget slider (nullptr, std::make_shared<CountingStyle> (std::make_shared<int> (0)));
+        slider.setBounds (0, 0, 200, 20);
+        slider.sync_to (param, undo);
+        const double before = slider.valueToProportionOfLength (slider.getValue());
+        juce::MouseWheelDetails wheel { 0.0f, 0.5f, false, false, false };
+        slider.mouseWheelMove (mouse_event (slider, 100.0f, c.mods, 0, false), wheel);
+        EXPECT_NEAR (slider.valueToProportionOfLength (slider.getValue()) - before, c.proportion_step, 1e-3) << c.name;
+    }
 }
 }

@@ -83,26 +83,6 @@ TEST_F (TextLabelTest, UppercaseLabelStoresShowsAndReportsCapitals)
     EXPECT_EQ (label.text, "XY");
 }
 
-TEST_F (TextLabelTest, UpperCaseFilterKeepsTheLengthAndTheAllowedCharacters)
-{
-    struct Case { int max_length; const char* allowed; const char* present; int selected; const char* typed; const char* inserted; };
-    const Case cases[] = {
-        { 12, "", "ABCDEFGHIJKL", 0, "x", "" },
-        { 12, "", "ABCDEFGHIJKL", 3, "wxyz", "WXY" },
-        { 12, "", "ABC", 0, "hello", "HELLO" },
-        { 0, "", "", 0, "any length ok", "ANY LENGTH OK" },
-        { 0, "ab ", "", 0, "a-b c", "AB " },
-    };
-    for (const auto& c : cases)
-    {
-        juce::TextEditor editor;
-        editor.setText (c.present, false);
-        editor.setHighlightedRegion ({ 0, c.selected });
-        UpperCaseFilter filter (c.max_length, c.allowed);
-        EXPECT_EQ (filter.filterNewText (editor, c.typed), juce::String (c.inserted)) << c.present << " + " << c.typed;
-    }
-}
-
 TEST_F (TextLabelTest, DrawsInItsStateColour)
 {
     juce::Component parent;

@@ -1,0 +1,87 @@
+#include "presets/SubPresets.h"
+
+#include "core/FileHelpers.h"
+
+namespace vexa
+{
+bool SubPreset::is_valid() const
+{
+    return group.isNotEmpty() && name.isNotEmpty() && ! values.isEmpty() && values.size() == param_ids.size()
+           && ! param_ids.contains (juce::String());
+}
+
+SubPresets::SubPresets (const juce::File& library_file) : file (library_file) {}
+
+void SubPresets::reload()
+{
+    content = juce::var();
+    if (! file.existsAsFile())
+        return;
+    const auto text = file.loadFileAsString();
+    if (text.trim().isEmpty())
+        return;
+    juce::var parsed;
+    if (juce::JSON::parse (text, parsed).wasOk())
+        content = parsed;
+}
+
+void SubPresets::save()
+{
+    // Every line end CR LF, whatever the writer used. A failed write is not reported: the
+    // library simply keeps its old content on disk.
+    // The user product folder may not exist yet when the first sub-preset is saved.
+    file.getParentDirectory().createDirectory();
+    const auto text = juce::JSON::toString (content, false, 15).replace ("\r\n", "\n").replace ("\n", "\r\n");
+    write_file_atomically (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+}
+
+void SubPresets::add (const SubPreset& preset)
+{
+    if (! preset.is_valid())
+        return;
+
+    juce::Array<juce::var> entry { preset.group, preset.name };
+    for (int i = 0; i < preset.param_ids.size(); ++i)
+    {
+        entry.add (preset.param_ids[i]);
+        entry.add (preset.values[i]);
+    }
+
+    reload();
+    if (content.isVoid())
+        content = juce::Array<juce::var>();
+    else if (! content.isArray())
+        content = juce::Array<juce::var> { content };
+    content.append (entry);
+    save();
+}
+
+juce::Array<SubPreset> SubPresets::read (const juce::String& group)
+{
+    reload();
+    juce::Array<SubPreset> result;
+    const auto* entries = content.getArray();
+    if (entries == nullptr)
+        return result;
+
+    for (const auto& element : *entries)
+    {
+        const auto* entry = element.getArray();
+        if (entry == nullptr || entry->size() < 2 || entry->getReference (0).toString() != group)
+            continue;
+
+        SubPreset preset;
+        preset.group = group;
+        preset.name = entry->getReference (1).toString();
+        // A trailing id without its value is ignored.
+        const auto pairs = (entry->size() - 2) / 2;
+        for (int k = 0; k < pairs; ++k)
+        {
+            preset.param_ids.add (entry->getReference (2 + 2 * k).toString());
+            preset.values.add ((double) entry->getReference (3 + 2 * k));
+        }
+        result.add (preset);
+    }
+    return result;
+}
+}
