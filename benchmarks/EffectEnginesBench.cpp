@@ -1,7 +1,9 @@
 #include "fx/Chorus.h"
+#include "fx/CloudsReverb.h"
 #include "fx/GrainFx.h"
 #include "fx/MicroLooper.h"
 #include "fx/Phaser.h"
+#include "fx/Shimmer2.h"
 #include "fx/SimpleReverb.h"
 #include "fx/StereoDelay.h"
 #include "fx/StereoDelay2.h"
@@ -118,4 +120,28 @@ void BM_MicroLooper (benchmark::State& state)
                 });
 }
 BENCHMARK (BM_MicroLooper);
+
+// The block's defaults; lush 0 and 1 run 1 and 12 lines per side.
+void BM_CloudsReverb (benchmark::State& state)
+{
+    vexa::CloudsReverb reverb;
+    reverb.size = 0.7f;
+    reverb.space = 0.3f;
+    reverb.early = 0.5f;
+    reverb.lush = (float) state.range (0) / 100.0f;
+    run_engine (state, reverb);
+}
+BENCHMARK (BM_CloudsReverb)->Arg (0)->Arg (50)->Arg (100);
+
+// "Size" 0.5, "Shift" +12, "Dark" 10000 and "Drunk" 0.3.
+void BM_Shimmer2 (benchmark::State& state)
+{
+    vexa::Shimmer2 shimmer;
+    shimmer.size = 0.5f;
+    shimmer.shift = 12.0f;
+    shimmer.cutoff = 10000.0f;
+    shimmer.drunk = 0.3f;
+    run_engine (state, shimmer);
+}
+BENCHMARK (BM_Shimmer2);
 }

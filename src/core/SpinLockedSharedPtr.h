@@ -47,6 +47,13 @@ public:
         return pending_;
     }
 
+    // Message thread: the object the audio thread works on now (for displays of its state).
+    std::shared_ptr<T> get_current_locked() const
+    {
+        const juce::SpinLock::ScopedLockType lock (lock_);
+        return current_;
+    }
+
     // Audio thread: one try of the lock to take the newest object over, else the previous one.
     std::shared_ptr<T> get_current() noexcept
     {

@@ -1,5 +1,11 @@
 #include "dsp/HilbertAllpassPair.h"
 
+#include <tuple>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace vexa
 {
 namespace
@@ -22,5 +28,74 @@ void HilbertAllpassPair::reset() noexcept
     for (auto& sec : sections_)
         sec.x1 = sec.x2 = sec.y1 = sec.y2 = 0.0f;
     d_ = 0.0f;
+}
+
+void HilbertAllpassPair::process_two (HilbertAllpassPair& a, const float* in_a, float* first_a, float* second_a,
+                                      HilbertAllpassPair& b, const float* in_b, float* first_b, float* second_b, int n) noexcept
+{
+#if defined(__SSE2__)
+    // Lanes: a's first chain, a's second chain, b's first chain, b's second chain; section j of
+    // each chain sits in vector j.
+    const auto lanes = [&] (int j, float Section::*field) noexcept
+    {
+        return _mm_setr_ps (a.sections_[j].*field, a.sections_[j + 4].*field, b.sections_[j].*field, b.sections_[j + 4].*field);
+    };
+    __m128 c[4], x1[4], x2[4], y1[4], y2[4];
+    for (int j = 0; j < 4; ++j)
+    {
+        c[j] = lanes (j, &Section::c);
+        x1[j] = lanes (j, &Section::x1);
+        x2[j] = lanes (j, &Section::x2);
+        y1[j] = lanes (j, &Section::y1);
+        y2[j] = lanes (j, &Section::y2);
+    }
+
+    float d_a = a.d_, d_b = b.d_;
+    for (int i = 0; i < n; ++i)
+    {
+        __m128 s = _mm_setr_ps (in_a[i], in_a[i], in_b[i], in_b[i]);
+        for (int j = 0; j < 4; ++j)
+        {
+            const __m128 y = _mm_sub_ps (_mm_mul_ps (c[j], _mm_add_ps (s, y2[j])), x2[j]);
+            x2[j] = x1[j];
+            x1[j] = s;
+            y2[j] = y1[j];
+            y1[j] = y;
+            s = y;
+        }
+        alignas (16) float out[4];
+        _mm_store_ps (out, s);
+        first_a[i] = d_a;
+        second_a[i] = out[1];
+        d_a = out[0];
+        first_b[i] = d_b;
+        second_b[i] = out[3];
+        d_b = out[2];
+    }
+    a.d_ = d_a;
+    b.d_ = d_b;
+
+    for (int j = 0; j < 4; ++j)
+    {
+        alignas (16) float v[4];
+        float Section::* const fields[] = { &Section::x1, &Section::x2, &Section::y1, &Section::y2 };
+        const __m128 values[] = { x1[j], x2[j], y1[j], y2[j] };
+        for (int f = 0; f < 4; ++f)
+        {
+            const auto field = fields[f];
+            _mm_store_ps (v, values[f]);
+            a.sections_[j].*field = v[0];
+            a.sections_[j + 4].*field = v[1];
+            b.sections_[j].*field = v[2];
+            b.sections_[j + 4].*field = v[3];
+        }
+    }
+#else
+    for (int i = 0; i < n; ++i)
+    {
+        std::tie (first_a[i], second_a[i]) = a.process (in_a[i]);
+        std::tie (first_b[i], second_b[i]) = b.process (in_b[i]);
+    }
+#endif
 }
 }

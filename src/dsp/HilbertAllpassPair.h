@@ -27,6 +27,11 @@ public:
     // Clears every section's memory and the delay cell; the coefficients stay.
     void reset() noexcept;
 
+    // Two pairs over n samples each, their four chains side by side in the lanes of one vector:
+    // the same results as process() sample by sample on each pair, at about the cost of one chain.
+    static void process_two (HilbertAllpassPair& a, const float* in_a, float* first_a, float* second_a,
+                             HilbertAllpassPair& b, const float* in_b, float* first_b, float* second_b, int n) noexcept;
+
 private:
     struct Section
     {

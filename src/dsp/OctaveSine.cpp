@@ -86,4 +86,10 @@ float OctaveSine::next() noexcept
 
     return sine (low) * (1.0f - c) + sine (high) * c;
 }
+
+void OctaveSine::fill (float* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = next();
+}
 }

@@ -16,6 +16,8 @@ public:
     void reset() noexcept;
     void set_params (float ratio, float octave_offset, float base_hz, float offset_hz) noexcept;
     float next() noexcept;
+    // The next n values, as n calls of next() give them.
+    void fill (float* out, int n) noexcept;
 
     // Parabolic sine of a phase in cycles (peak 0.9975).
     static float sine (double phase) noexcept;

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace vexa
 {
 // Per-sample helpers of the comb filter's phase mode, the oscillator core and the grain players.
@@ -28,6 +32,47 @@ inline float fast_atan2_turns (float x, float y) noexcept
     if (y < 0.0f)
         f = 1.0f - f;
     return f;
+}
+
+// fast_atan2_turns (x[i], y[i]) and the magnitude sqrt (x^2 + y^2) of n vectors, four at a time,
+// with the same results as the scalar forms.
+inline void atan2_turns_and_magnitude (const float* x, const float* y, float* turns, float* magnitude, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 sign = _mm_set1_ps (-0.0f);
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 vx = _mm_loadu_ps (x + i);
+        const __m128 vy = _mm_loadu_ps (y + i);
+        const __m128 ax = _mm_andnot_ps (sign, vx);
+        const __m128 ay = _mm_andnot_ps (sign, vy);
+        const __m128 m = _mm_max_ps (ax, ay);     // ax > ay ? ax : ay
+        const __m128 e = _mm_div_ps (_mm_min_ps (ax, ay), m);
+        const __m128 z = _mm_mul_ps (e, e);
+        __m128 p = _mm_sub_ps (_mm_set1_ps (0.15931422f), _mm_mul_ps (_mm_set1_ps (0.046496473f), z));
+        p = _mm_sub_ps (_mm_mul_ps (z, p), _mm_set1_ps (0.32762277f));
+        p = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (z, p));
+        __m128 f = _mm_mul_ps (_mm_mul_ps (e, p), _mm_set1_ps (0.15915494f));
+
+        const auto flip = [] (__m128 mask, __m128 from, __m128 v) noexcept
+        {
+            return _mm_or_ps (_mm_and_ps (mask, _mm_sub_ps (from, v)), _mm_andnot_ps (mask, v));
+        };
+        f = flip (_mm_cmpgt_ps (ay, ax), _mm_set1_ps (0.25f), f);
+        f = flip (_mm_cmplt_ps (vx, zero), _mm_set1_ps (0.5f), f);
+        f = flip (_mm_cmplt_ps (vy, zero), _mm_set1_ps (1.0f), f);
+        f = _mm_andnot_ps (_mm_cmpeq_ps (m, zero), f);
+        _mm_storeu_ps (turns + i, f);
+        _mm_storeu_ps (magnitude + i, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (vx, vx), _mm_mul_ps (vy, vy))));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        turns[i] = fast_atan2_turns (x[i], y[i]);
+        magnitude[i] = std::sqrt (x[i] * x[i] + y[i] * y[i]);
+    }
 }
 
 // Identity on [-1, 1], a cubic knee with continuous slope up to +-2, flat at +-5/3 beyond; NaN gives 0.

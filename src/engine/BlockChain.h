@@ -100,7 +100,7 @@ public:
     void remove_all_blocks() override;
     void start_note (float frequency_hz) noexcept;
     void set_note_pitch (float frequency_hz) noexcept;
-    void attach_mod_source (IModSrc* source);
+    void attach_mod_source (IModSrc* source) override;
     void mod_sources_attached();
 
     // Only for a new rate: re-times every pool block and both chain ramps (standing at 1).

@@ -1,51 +1,27 @@
 #pragma once
 
-#include "fx/PassThroughFx.h"
+#include "fx/IFx.h"
+#include "fx/clouds/ReverbController.h"
 
-#include <algorithm>
-#include <array>
-#include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace vexa
 {
-namespace CloudsFX
-{
-// The controller of the cloud reverb: the raw value of each of its 29 parameters and the input
-// of the current block for two independent channels. Its reverb channels come with the effects
-// engines. Threads: owned by its CloudsReverb.
-class RevCtrler
-{
-public:
-    static constexpr int num_parameters = 29;
-    static constexpr int max_block = 8192;
-
-    explicit RevCtrler (int rate = 44100) : sample_rate (rate) {}
-
-    void clear() noexcept
-    {
-        std::fill (input_left.begin(), input_left.end(), 0.0);
-        std::fill (input_right.begin(), input_right.end(), 0.0);
-    }
-
-    std::int32_t sample_rate;
-    std::vector<double> input_left = std::vector<double> (max_block, 0.0);
-    std::vector<double> input_right = std::vector<double> (max_block, 0.0);
-    std::array<double, num_parameters> raw_parameters {};
-};
-}
-
-// The large, lush reverb of the effects chain; its controls are written by the holder's
-// connections before every sub-block and passed on to the controller when they change. Its
-// reverberation comes with the effects engines: until then the wet signal is the input itself.
-// Threads: as IFx; made on the message thread only while its block is placed.
-class CloudsReverb : public PassThroughFx
+// The large, lush reverb of the effects chain, wet only, in double precision inside: two
+// independent channels of early taps, diffusion and twelve seeded feedback lines. Its four controls
+// are written by the holder's connections before every sub-block and passed on to the controller
+// only when they change.
+// Threads: as IFx; made on the message thread only while its block is placed. Prepare allocates
+// (the seeded structure); process never does, also when a control changes.
+class CloudsReverb : public IFx
 {
 public:
-    CloudsReverb() { controller->clear(); }
+    CloudsReverb();
 
-    void reset() noexcept override { controller->clear(); }
+    void process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept override;
+    void prepare (double rate) override;
+    // Clears all signal memory; parameters, positions and phases are kept.
+    void reset() noexcept override;
 
     float early = 0.5f;
     float lush = 0.5f;
@@ -56,6 +32,7 @@ public:
     float applied_lush = -1.0f;
     float applied_space = -1.0f;
     float applied_size = -1.0f;
-    std::shared_ptr<CloudsFX::RevCtrler> controller = std::make_shared<CloudsFX::RevCtrler>();
+    double sample_rate = -1.0;
+    std::shared_ptr<CloudsFX::RevCtrler> controller;
 };
 }

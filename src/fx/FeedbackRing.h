@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
 
@@ -17,6 +17,18 @@ struct FeedbackRing
     }
 
     void clear() noexcept { juce::FloatVectorOperations::clear (storage.getRawDataPointer(), capacity); }
+
+    void write (float value) noexcept
+    {
+        storage.getRawDataPointer()[write_index] = value;
+        write_index = (write_index + 1) & mask;
+    }
+
+    float read() noexcept
+    {
+        read_index &= mask;
+        return storage.getRawDataPointer()[read_index++];
+    }
 
     std::int32_t capacity;
     juce::Array<float> storage;

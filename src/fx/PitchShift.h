@@ -10,10 +10,10 @@
 
 namespace vexa
 {
-// The granular pitch shifter of the shimmer loop: read heads spread over a short recording, each
-// windowed and restarted at a random offset. Its heads' playback comes with the effects engines;
-// the made state is kept here. Threads: made with its owner on the message thread; afterwards
-// its owner's audio passes.
+// The granular pitch shifter of the shimmer loop: eight Hann-windowed read heads replay the recent
+// input at 2^(semitones / 12); each restarts a little randomly behind the write position when its
+// window ends. Threads: made with its owner on the message thread; prepare on the owner's
+// preparation (allocates); the rest on the audio thread.
 class PitchShift
 {
 public:
@@ -24,16 +24,16 @@ public:
         float increment = 1.0f;
     };
 
-    PitchShift()
-    {
-        ring.set_size (4);
-        heads.resize ((size_t) head_count);
-        for (int j = 0; j < head_count; ++j)
-        {
-            heads[(size_t) j].position = (float) j * (float) ring.size / (float) head_count;
-            heads[(size_t) j].increment = ratio;
-        }
-    }
+    PitchShift();
+
+    void prepare (double rate);
+    // Limited to -12..12; does nothing while the value repeats.
+    void set_semitones (float s) noexcept;
+    void set_window_ms (int ms);
+    // in and out may be the same array.
+    void process (const float* in, float* out, int n) noexcept;
+    // Silences the recording; the heads keep running.
+    void clear() noexcept;
 
     float mix = 0.5f;
     float ratio = 1.0f;
@@ -50,5 +50,12 @@ public:
     // Low-pass on the input before recording; no coefficients yet.
     juce::IIRFilter anti_alias;
     ButterworthHighpass low_cut { 10.0f };
+
+private:
+    void _set_anti_alias() noexcept;
+
+    bool anti_alias_set_ = false;
+    // The restart jitter; fixed seed, so a render repeats exactly.
+    juce::Random jitter_random_ { 0x5EED };
 };
 }

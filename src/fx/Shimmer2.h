@@ -3,8 +3,9 @@
 #include "dsp/DcBlocker.h"
 #include "dsp/FloatBuffer.h"
 #include "dsp/Diffuser.h"
+#include "fx/Conv.h"
 #include "fx/FeedbackRing.h"
-#include "fx/PassThroughFx.h"
+#include "fx/IFx.h"
 #include "fx/PitchShift.h"
 #include "fx/StereoDelay.h"
 
@@ -14,18 +15,28 @@
 
 namespace vexa
 {
-// The shimmer reverb of the effects chain: a pitch-shifted, diffused feedback loop, wet only.
-// Its loop and the convolution smear inside it come with the effects engines: until then the wet
-// signal is the input itself.
-// Threads: as IFx; made on the message thread only while its block is placed.
-class Shimmer2 : public PassThroughFx
+// The shimmer reverb of the effects chain, wet only: a loop of ping-pong delay, tone low-pass,
+// pitch shifter, noise smear and diffuser whose output returns crosswise 32 samples later, so each
+// pass is transposed again; a second diffuser smears what leaves the loop.
+// Threads: as IFx; made on the message thread only while its block is placed (the smear's impulse
+// response loads in the background from there). Prepare allocates; process and reset do not.
+class Shimmer2 : public IFx
 {
 public:
+    void process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept override;
+    void prepare (double rate) override;
+    void reset() noexcept override;
+
+    // False until a cut-off other than the initial 20000 Hz has been used.
+    bool is_tone_active() const noexcept { return tone_active_; }
+
     float size = 0.5f;
     float cutoff = 10000.0f;    // Hz
     float shift = 0.0f;         // semitones
     float drunk = 0.0f;
+    double sample_rate = -1.0;
     float feedback = 0.3f;
+    std::shared_ptr<Conv> conv = std::make_shared<Conv>();
     std::shared_ptr<PitchShift> pitch_shift = std::make_shared<PitchShift>();
     std::shared_ptr<StereoDelay> delay = std::make_shared<StereoDelay> (1000);
     StereoDiffuser loop_diffuser { 2, 50.0f, 7218371 };
@@ -43,5 +54,13 @@ public:
     // High-passes at the loop input; inactive until prepared.
     juce::IIRFilter low_cut_right;
     juce::IIRFilter low_cut_left;
+
+private:
+    void _set_tone() noexcept;
+
+    bool tone_active_ = false;
 };
+
+// The loop's soft clip: unity within -1..1, a cubic knee up to +-2, flat at +-5/3 beyond; NaN is 0.
+float shimmer_soft_clip (float x) noexcept;
 }

@@ -14,6 +14,7 @@
 #include "engine/TheOut.h"
 #include "engine/TheSynth.h"
 #include "engine/TheVoice.h"
+#include "fx/clouds/ReverbController.h"
 #include "ids/PresetInfoIds.h"
 #include "ids/SettingsKeys.h"
 #include "ids/StateIds.h"
@@ -169,8 +170,9 @@ TheModel::~TheModel()
 
 void TheModel::timerCallback()
 {
-    // The audio thread only raises the flag; the line is written here.
+    // The audio thread only raises the flags; the lines are written here.
     recorder.report_buffer_end();
+    CloudsFX::RevCtrler::report_block_overflow();
 }
 
 //==============================================================================
@@ -285,6 +287,7 @@ void TheModel::init_the_synth()
 
     synth->setup = the_setup;
     synth->undo_manager = undo_manager;
+    synth->playhead = get_playhead();
 
     the_setup->master_tune._on_change.add_connection (this, [this] (double hz) { _on_master_tune (hz); });
     const auto tune = (float) the_setup->master_tune.value;
@@ -333,7 +336,11 @@ void TheModel::_create_block_chains()
         synth->exp_chains[(size_t) i] = exp_chains[i];
     }
     for (int i = 0; i < defs.lfo_chains.size() && i < lfo_strips.size(); ++i)
+    {
         lfo_chains.add (defs.lfo_chains[i]->create_block_chain (*lfo_strips[i], nullptr, this));
+        if (i < (int) synth->lfo_chains.size())
+            synth->lfo_chains[(size_t) i] = lfo_chains.getLast();
+    }
 }
 
 //==============================================================================

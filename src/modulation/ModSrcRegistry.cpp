@@ -1,6 +1,7 @@
 #include "modulation/ModSrcRegistry.h"
 
 #include "modulation/ModSrcADSR.h"
+#include "modulation/ModSrcCFO.h"
 #include "modulation/ModSrcExp.h"
 #include "modulation/ModSrcKeytrack.h"
 
@@ -24,10 +25,11 @@ juce::ValueTree make_envelope_template (const juce::Identifier& type)
     return tree;
 }
 
-// The stored sine shape joins this template once the shape data exists.
+// A new LFO plays a sine.
 juce::ValueTree make_cfo_template()
 {
     auto tree = make_tree_with_object_id (StateIds::CFO);
+    tree.setProperty (StateIds::MSEG, MSEGData::create_sine_shape().to_var(), nullptr);
     tree.setProperty (StateIds::SNAP, 8, nullptr);
     return tree;
 }
@@ -86,7 +88,10 @@ void ModSrcRegistry::register_expression_type()
 
 void ModSrcRegistry::register_cfo_type()
 {
-    register_type (make_cfo_template(), "CFO", {}, true);
+    register_type (make_cfo_template(), "CFO",
+                   [] (juce::ValueTree tree, juce::String uuid, const Synth& synth) -> IModSrc*
+                   { return new ModSrcCFO (std::move (tree), std::move (uuid), &synth); },
+                   true);
 }
 
 void ModSrcRegistry::register_keytrack_type()

@@ -6,6 +6,9 @@
 #include "params/PluginParam.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 #include <tuple>
 
 namespace vexa
@@ -50,6 +53,70 @@ namespace
     void clear_states (Biquad& f) noexcept
     {
         f.s1 = f.s2 = 0.0f;
+    }
+
+    // The carrier squared off and spread: from each phase and magnitude, mid + side into left and
+    // mid - side into right, four samples at a time with the same results as one at a time.
+    void square_and_spread (const float* phase, const float* magnitude, const float* drive, const float* level,
+                            const float* blend, const float* spread, float* left, float* right, int n) noexcept
+    {
+        int i = 0;
+#if defined(__SSE2__)
+        const auto cos2pi4 = [] (__m128 t) noexcept
+        {
+            const __m128 a = _mm_andnot_ps (_mm_set1_ps (-0.0f), t);
+            // At 2^23 and above every float is whole; below, truncation to 32 bits is exact.
+            const __m128 whole = _mm_cmpge_ps (a, _mm_set1_ps (8388608.0f));
+            const __m128 f = _mm_andnot_ps (whole, _mm_sub_ps (a, _mm_cvtepi32_ps (_mm_cvttps_epi32 (a))));
+            const __m128 h = _mm_sub_ps (f, _mm_set1_ps (0.5f));
+            const __m128 q = _mm_mul_ps (h, h);
+            __m128 p = _mm_sub_ps (_mm_set1_ps (59.87f), _mm_mul_ps (_mm_set1_ps (55.9f), q));
+            p = _mm_sub_ps (_mm_mul_ps (p, q), _mm_set1_ps (19.45375f));
+            p = _mm_add_ps (_mm_mul_ps (p, q), _mm_set1_ps (0.9975f));
+            return _mm_xor_ps (p, _mm_set1_ps (-0.0f));
+        };
+        const auto tanh4 = [] (__m128 x) noexcept
+        {
+            const __m128 x2 = _mm_mul_ps (x, x);
+            const __m128 num = _mm_add_ps (_mm_add_ps (_mm_set1_ps (945.0f), _mm_mul_ps (_mm_set1_ps (105.0f), x2)), _mm_mul_ps (x2, x2));
+            const __m128 den = _mm_add_ps (_mm_add_ps (_mm_set1_ps (945.0f), _mm_mul_ps (_mm_set1_ps (420.0f), x2)),
+                                           _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (15.0f), x2), x2));
+            __m128 r = _mm_div_ps (_mm_mul_ps (x, num), den);
+            const __m128 high = _mm_cmpgt_ps (x, _mm_set1_ps (3.647f));
+            const __m128 low = _mm_cmplt_ps (x, _mm_set1_ps (-3.647f));
+            r = _mm_or_ps (_mm_and_ps (high, _mm_set1_ps (1.0f)), _mm_andnot_ps (high, r));
+            return _mm_or_ps (_mm_and_ps (low, _mm_set1_ps (-1.0f)), _mm_andnot_ps (low, r));
+        };
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 t = _mm_loadu_ps (phase + i);
+            const __m128 c = cos2pi4 (t);
+            const __m128 s = cos2pi4 (_mm_sub_ps (t, _mm_set1_ps (0.25f)));
+            const __m128 g = _mm_loadu_ps (drive + i);
+            const __m128 k = _mm_loadu_ps (blend + i);
+            const __m128 kl = _mm_mul_ps (k, _mm_loadu_ps (level + i));
+            const __m128 dry = _mm_sub_ps (_mm_set1_ps (1.0f), k);
+            const __m128 c2 = _mm_add_ps (_mm_mul_ps (kl, tanh4 (_mm_mul_ps (g, c))), _mm_mul_ps (dry, c));
+            const __m128 s2 = _mm_add_ps (_mm_mul_ps (kl, tanh4 (_mm_mul_ps (g, s))), _mm_mul_ps (dry, s));
+            const __m128 quarter = _mm_mul_ps (_mm_set1_ps (0.25f), _mm_loadu_ps (magnitude + i));
+            const __m128 mid = _mm_mul_ps (quarter, c2);
+            const __m128 side = _mm_mul_ps (_mm_mul_ps (quarter, _mm_loadu_ps (spread + i)), s2);
+            _mm_storeu_ps (left + i, _mm_add_ps (mid, side));
+            _mm_storeu_ps (right + i, _mm_sub_ps (mid, side));
+        }
+#endif
+        for (; i < n; ++i)
+        {
+            const float c = cos2pi (phase[i]);
+            const float s = sin2pi (phase[i]);
+            const float g = drive[i], l = level[i], k = blend[i];
+            const float c2 = k * l * tanh_pade (g * c) + (1.0f - k) * c;
+            const float s2 = k * l * tanh_pade (g * s) + (1.0f - k) * s;
+            const float mid = 0.25f * magnitude[i] * c2;
+            const float side = 0.25f * magnitude[i] * spread[i] * s2;
+            left[i] = mid + side;
+            right[i] = mid - side;
+        }
     }
 }
 
@@ -225,38 +292,43 @@ void OscCore::render (float* left, float* right, int n, float frequency) noexcep
         float* const l_out = left + start;
         float* const r_out = right + start;
 
+        float modulator_in[chunk];
+        fm_osc_.fill (modulator_in, count);
+        Syntify5::analyse_two (*modulator_, modulator_in, modulator_phase, modulator_magnitude,
+                               *carrier_, l_out, carrier_phase, carrier_magnitude, count);
+
+        float depth[chunk], brass[chunk], drive[chunk], level[chunk], blend[chunk], spread[chunk], fm[chunk];
+        fm_depth_.fill (depth, count);
+        brass_.fill (brass, count);
+        sq_drive_.fill (drive, count);
+        sq_level_.fill (level, count);
+        sq_blend_.fill (blend, count);
+        spread_.fill (spread, count);
+
+        Syntify5::Glides modulator_glides, carrier_glides;
+        modulator_->take_glides (modulator_glides, count);
+        carrier_->take_glides (carrier_glides, count);
+
+        // The feedback loop is the one chain that must go sample by sample; it alone stays here.
         for (int i = 0; i < count; ++i)
         {
-            std::tie (modulator_phase[i], modulator_magnitude[i]) = modulator_->analyse (fm_osc_.next());
-            std::tie (carrier_phase[i], carrier_magnitude[i]) = carrier_->analyse (l_out[i]);
+            // The modulator, re-synthesised with its own phase fed back through the dirt and brass paths.
+            const float y = modulator_magnitude[i] * cos2pi (modulator_->process (modulator_phase[i], feedback_, modulator_glides, i));
+            const float lp = biquad_tick (brass_lp_, y);
+            const float hp = biquad_tick (dirt_hp_, 5.0f * tanh_pade (dirt_drive * y));
+            feedback_ = dirt_gain * hp + brass[i] * lp;
+            fm[i] = depth[i] * y;
         }
 
         for (int i = 0; i < count; ++i)
+            carrier_phase[i] = carrier_->process (carrier_phase[i], fm[i], carrier_glides, i);
+
+        // l_out and r_out take mid + side and mid - side, then their DC blockers.
+        square_and_spread (carrier_phase, carrier_magnitude, drive, level, blend, spread, l_out, r_out, count);
+        for (int i = 0; i < count; ++i)
         {
-            const float m = fm_depth_.next();
-
-            // The modulator, re-synthesised with its own phase fed back through the dirt and brass paths.
-            const float y = modulator_magnitude[i] * cos2pi (modulator_->process (modulator_phase[i], feedback_));
-            const float b = brass_.next();
-            const float lp = biquad_tick (brass_lp_, y);
-            const float hp = biquad_tick (dirt_hp_, 5.0f * tanh_pade (dirt_drive * y));
-            feedback_ = dirt_gain * hp + b * lp;
-
-            const float phase = carrier_->process (carrier_phase[i], m * y);
-            const float magnitude = carrier_magnitude[i];
-            const float c = cos2pi (phase);
-            const float s = sin2pi (phase);
-
-            const float g = sq_drive_.next();
-            const float l = sq_level_.next();
-            const float k = sq_blend_.next();
-            const float c2 = k * l * tanh_pade (g * c) + (1.0f - k) * c;
-            const float s2 = k * l * tanh_pade (g * s) + (1.0f - k) * s;
-
-            const float mid = 0.25f * magnitude * c2;
-            const float side = 0.25f * magnitude * spread_.next() * s2;
-            l_out[i] = biquad_tick (dc_left_, mid + side);
-            r_out[i] = biquad_tick (dc_right_, mid - side);
+            l_out[i] = biquad_tick (dc_left_, l_out[i]);
+            r_out[i] = biquad_tick (dc_right_, r_out[i]);
         }
     }
 }

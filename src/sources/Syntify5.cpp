@@ -18,10 +18,6 @@ namespace
         return static_cast<float> (increment);
     }
 
-    float frac_of_positive (float x) noexcept
-    {
-        return x - static_cast<float> (static_cast<long long> (x));
-    }
 }
 
 Syntify5::Syntify5()
@@ -123,23 +119,14 @@ void Syntify5::set_drift_rate (float hz, int num_samples) noexcept
     drift.phase -= std::floor (drift.phase);
 }
 
-float Syntify5::process (float phase, float add) noexcept
+void Syntify5::analyse_two (Syntify5& a, const float* in_a, float* phase_a, float* magnitude_a,
+                            Syntify5& b, const float* in_b, float* phase_b, float* magnitude_b, int n) noexcept
 {
-    drift.phase += drift.increment;
-    float t = frac_of_positive (drift.phase + phase);
-
-    const float z = sync.next();
-    if (z != 0.0f)
-        t = (0.5f - 0.5f * cos2pi (z * t)) * (1.0f - t) + t;
-
-    const float y = shaper.shape (frac_of_positive (t)) + add;
-
-    if (string_amount_smoother.current() > 0.0f || string_mix.current() > 0.0f)
-    {
-        const float f = biquad_tick (ap3, biquad_tick (ap2, biquad_tick (ap1, 0.125f * y)));
-        const float r = string_mix.next() * string_reach;
-        return (1.0f - r) * y + 8.0f * f * r;
-    }
-    return y;
+    constexpr int most = 32;
+    jassert (n <= most);
+    float re_a[most], im_a[most], re_b[most], im_b[most];
+    HilbertAllpassPair::process_two (a.hilbert, in_a, re_a, im_a, b.hilbert, in_b, re_b, im_b, n);
+    atan2_turns_and_magnitude (re_a, im_a, phase_a, magnitude_a, n);
+    atan2_turns_and_magnitude (re_b, im_b, phase_b, magnitude_b, n);
 }
 }

@@ -6,6 +6,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -54,6 +55,17 @@ struct FirstValueSmoother
     }
 
     float next() noexcept { return value.getNextValue(); }
+    // The next n values, as n calls of next() give them.
+    void fill (float* out, int n) noexcept
+    {
+        if (! value.isSmoothing())
+        {
+            std::fill (out, out + n, value.getTargetValue());
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            out[i] = value.getNextValue();
+    }
     void skip (int n) noexcept { value.skip (n); }
     float current() const noexcept { return value.getCurrentValue(); }
 
@@ -78,8 +90,10 @@ struct PhaseShaper
     {
         const float a = slope_low.next();
         const float b = slope_high.next();
-        return x <= knee ? a * x : b * x + 1.0f - b;
+        return shape (x, a, b);
     }
+    // With the slopes' values for this sample taken already.
+    float shape (float x, float a, float b) const noexcept { return x <= knee ? a * x : b * x + 1.0f - b; }
 
     FirstValueSmoother slope_low, slope_high;
     float knee = 0.5f;
@@ -104,7 +118,27 @@ public:
     void set_drift_rate (float hz, int num_samples) noexcept;
 
     // One sample: phase in turns (0..1), add in turns.
-    float process (float phase, float add) noexcept;
+    float process (float phase, float add) noexcept
+    {
+        const float z = sync.next();
+        const float low = shaper.slope_low.next();
+        const float high = shaper.slope_high.next();
+        return _process (phase, add, z, low, high);
+    }
+
+    // The glides of a run of up to 32 samples, taken ahead of the samples that use them.
+    struct Glides
+    {
+        float sync[32], low[32], high[32];
+    };
+    void take_glides (Glides& g, int n) noexcept
+    {
+        sync.fill (g.sync, n);
+        shaper.slope_low.fill (g.low, n);
+        shaper.slope_high.fill (g.high, n);
+    }
+    // process() for sample i of the run whose glides g holds.
+    float process (float phase, float add, const Glides& g, int i) noexcept { return _process (phase, add, g.sync[i], g.low[i], g.high[i]); }
 
     // One input sample through the analytic pair and process: magnitude x cos2pi(new phase).
     float resynth (float in, float add) noexcept
@@ -127,12 +161,36 @@ public:
         return { fast_atan2_turns (re, im), std::sqrt (re * re + im * im) };
     }
 
+    // analyse() over n <= 32 samples of two re-synthesisers at once (their analyses are independent).
+    static void analyse_two (Syntify5& a, const float* in_a, float* phase_a, float* magnitude_a,
+                             Syntify5& b, const float* in_b, float* phase_b, float* magnitude_b, int n) noexcept;
+
     float get_drift_phase() const noexcept { return drift.phase; }
     float get_drift_increment() const noexcept { return drift.increment; }
     float get_string_reach() const noexcept { return string_reach; }
 
 private:
     void _design_allpass (Biquad& f, double centre, double q) const noexcept;
+
+    float _process (float phase, float add, float z, float low, float high) noexcept
+    {
+        drift.phase += drift.increment;
+        float t = _frac_of_positive (drift.phase + phase);
+
+        if (z != 0.0f)
+            t = (0.5f - 0.5f * cos2pi (z * t)) * (1.0f - t) + t;
+
+        const float y = shaper.shape (_frac_of_positive (t), low, high) + add;
+
+        if (string_amount_smoother.current() > 0.0f || string_mix.current() > 0.0f)
+        {
+            const float f = biquad_tick (ap3, biquad_tick (ap2, biquad_tick (ap1, 0.125f * y)));
+            const float r = string_mix.next() * string_reach;
+            return (1.0f - r) * y + 8.0f * f * r;
+        }
+        return y;
+    }
+    static float _frac_of_positive (float x) noexcept { return x - static_cast<float> (static_cast<long long> (x)); }
 
     HilbertAllpassPair hilbert;
     DriftPhasor drift;

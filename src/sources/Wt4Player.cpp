@@ -102,6 +102,35 @@ std::array<float, 4> LayerWeightReader::next() noexcept
     return { w_[0].getNextValue(), w_[1].getNextValue(), w_[2].getNextValue(), w_[3].getNextValue() };
 }
 
+void LayerWeightReader::next_block (std::array<float, 4>* out, int m) noexcept
+{
+    if (m <= 0)
+        return;
+    if (w_first_ || position_.isSmoothing() || wtf_.isSmoothing())
+    {
+        for (int s = 0; s < m; ++s)
+            out[s] = next();
+        return;
+    }
+
+    // Position and "wtf" sit at their targets, so every sample would read the same envelope values
+    // and hand the same targets on: setting them once changes nothing.
+    out[0] = next();
+    for (size_t k = 0; k < 4; ++k)
+    {
+        const float target = w_[k].getTargetValue();
+        if (target != target)   // a NaN target restarts its glide at each setting
+        {
+            for (int s = 1; s < m; ++s)
+                out[s] = next();
+            return;
+        }
+    }
+    for (int s = 1; s < m; ++s)
+        for (size_t k = 0; k < 4; ++k)
+            out[s][k] = w_[k].getNextValue();
+}
+
 //==============================================================================
 int MipLevelChooser::init (int level_count, double source_rate, double player_rate, double source_pitch, float frequency) noexcept
 {
@@ -257,10 +286,12 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4& a, const Wt4& b, dou
     const float c = variant_.get_index() == variant_.get_max() ? 1.0f : variant_.weight();
     const float d = 1.0f - c;
 
+    std::array<float, 4> weights[32];
+    weights_.next_block (weights, m);
     for (int s = 0; s < m; ++s)
     {
         read_pos_ += speed;
-        const auto w = weights_.next();
+        const auto& w = weights[s];
         const auto whole = static_cast<int> (read_pos_);
         const auto i = static_cast<size_t> (whole & mask_);
         const auto f = static_cast<float> (read_pos_ - whole);

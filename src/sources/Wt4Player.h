@@ -21,6 +21,9 @@ public:
     // The position is circular: a glide takes the shorter way around.
     void set_params (float pos, float wtf, float smooth) noexcept;
     std::array<float, 4> next() noexcept;
+    // The next m weights, as m calls of next() give them; while position and "wtf" rest, one
+    // envelope read serves the whole run.
+    void next_block (std::array<float, 4>* out, int m) noexcept;
 
     float get_position() const noexcept { return position_.getCurrentValue(); }
     float get_position_target() const noexcept { return position_.getTargetValue(); }

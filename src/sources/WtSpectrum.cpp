@@ -36,7 +36,10 @@ std::shared_ptr<WtSpec> WtSpec::from_peaks (const std::vector<float>& m, float t
             && x > at (std::min (j + 2, size - 1)) && x > threshold)
             spec->partials.push_back ({ j, x, 0.0f });
     }
-    spec->sorted = true;
+    // Found in bin order; a layer counts as sorted only strongest first, so that its spectrum
+    // keeps the strongest partials and its stored form reads back in the same order.
+    spec->sorted = false;
+    spec->sort_by_descending_mag();
     spec->colour = juce::Colour (0u);
     return spec;
 }

@@ -16,6 +16,7 @@ namespace vexa
 {
 class PluginParam;
 class Voice;
+struct Playhead;
 struct TheSetup;
 
 // The engine's MPE synthesiser: JUCE's MPE synthesiser rendering its voices together with the
@@ -80,10 +81,13 @@ public:
     ExpressionTracker expression;
     bool track_expression = true;
     // Set by the owning model before it builds the sources, which take them from here: the
-    // player's setup and the chains "exp1".."exp3" (expression sources) and the undo manager of
-    // curve edits (keytrack). Any of them may stay empty.
+    // player's setup, the chains "exp1".."exp3" (expression sources) and "cfo1".."cfo3" (LFOs),
+    // the host's play head (tempo-synced LFOs) and the undo manager of curve edits (keytrack).
+    // Any of them may stay empty.
     std::shared_ptr<TheSetup> setup;
     std::array<std::shared_ptr<IModChain>, 3> exp_chains;
+    std::array<std::shared_ptr<IModChain>, 3> lfo_chains;
+    std::shared_ptr<Playhead> playhead;
     juce::UndoManager* undo_manager = nullptr;
 
 protected:

@@ -6,6 +6,7 @@
 
 namespace vexa
 {
+class IModSrc;
 class ModSrcValues;
 class PluginParam;
 class Voice;
@@ -54,7 +55,8 @@ public:
 
 // A source's modulation chain as the source's value store drives it: the blocks' per-block and
 // note hooks and the pass that shapes a value. The block chain, which lives above the sources,
-// implements it. Message thread: prepare, set_mod_flag, remove_all_blocks. Audio thread: the rest.
+// implements it. Message thread: prepare, set_mod_flag, remove_all_blocks, attach_mod_source.
+// Audio thread: the rest.
 class IModChain
 {
 public:
@@ -65,6 +67,8 @@ public:
     virtual void set_mod_flag (bool bipolar) noexcept = 0;
     // Empties the chain's strip.
     virtual void remove_all_blocks() = 0;
+    // Every block of the chain meets the source that drives it (the LFO's phase offset needs it).
+    virtual void attach_mod_source (IModSrc* source) = 0;
 
     virtual void mod_pre (Voice* voice, int n) noexcept = 0;
     virtual void mod_post (Voice* voice, int n) noexcept = 0;

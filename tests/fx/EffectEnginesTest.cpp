@@ -81,9 +81,9 @@ TEST (MicroLooper, SlotsFromTheSeededSequence)
     EXPECT_EQ (looper.sample_rate, -1.0);
 }
 
-// Until their processing lands, the engines hand the input on as their wet signal, on the audio
-// thread without allocating.
-TEST (EffectEngines, MadeUnpreparedAndPassTheSignalOn)
+// An engine processed before its first prepare has no lines sized for a rate: it stays silent,
+// on the audio thread without allocating.
+TEST (EffectEngines, MadeUnpreparedAndStaySilent)
 {
     std::vector<std::pair<const char*, std::shared_ptr<IFx>>> engines {
         { "clouds", std::make_shared<CloudsReverb>() },
@@ -94,6 +94,7 @@ TEST (EffectEngines, MadeUnpreparedAndPassTheSignalOn)
     {
         in.left.data[i] = (float) i * 0.01f;
         in.right.data[i] = -(float) i * 0.02f;
+        out.left.data[i] = out.right.data[i] = 1.0f;
     }
     for (auto& [name, engine] : engines)
     {
@@ -105,8 +106,8 @@ TEST (EffectEngines, MadeUnpreparedAndPassTheSignalOn)
         }
         for (int i = 0; i < 32; ++i)
         {
-            EXPECT_EQ (out.left.data[i], in.left.data[i]);
-            EXPECT_EQ (out.right.data[i], in.right.data[i]);
+            EXPECT_EQ (out.left.data[i], 0.0f);
+            EXPECT_EQ (out.right.data[i], 0.0f);
         }
     }
 
@@ -162,9 +163,20 @@ TEST (EffectEngines, RunWithoutAllocatingAndStayFinite)
     auto grains = std::make_shared<GrainFx> (20, 10.0f);
     grains->set_params (2.0f, 0.02f, 3.0f, 12.0f, -1.0f, 1.0f, 1.0f, 0.0f);
     MicroLooper looper (6, 1000.0f, 1000.0f);
+    auto clouds = std::make_shared<CloudsReverb>();
+    clouds->size = 1.0f;
+    clouds->lush = 1.0f;
+    clouds->space = 0.0f;
+    clouds->early = 1.0f;
+    auto shimmer = std::make_shared<Shimmer2>();
+    shimmer->size = 1.0f;
+    shimmer->shift = 12.0f;
+    shimmer->drunk = 0.99f;
+    shimmer->cutoff = 100.0f;
 
     std::vector<std::pair<const char*, std::shared_ptr<IFx>>> engines {
         { "chorus", chorus }, { "reverb", reverb }, { "phaser", phaser }, { "delay", delay }, { "taps", taps }, { "grains", grains },
+        { "clouds", clouds }, { "shimmer", shimmer },
     };
     for (auto& [name, engine] : engines)
         engine->prepare (rate);

@@ -67,3 +67,29 @@ TEST_F (LfoFreqTest, RateTimesTempoOverFourBeats)
     }
 }
 }
+
+namespace vexa
+{
+TEST_F (LfoFreqTest, SyncWithoutAHostTempoAndMissingParts)
+{
+    // A host that never reported a tempo leaves the snapshot's 120.
+    rate->set_value (2.0f);
+    tempo->set_value (300.0f);
+    sync->set_value01 (1.0f);
+    EXPECT_NEAR (freq.get_hz (nullptr), 1.0, 1.0e-6);
+    EXPECT_EQ (freq.get_period_text(), "1000 ms = 1.0 hz");
+    // No increment before the owner is prepared.
+    EXPECT_EQ (freq.get_increment (nullptr), 0.0);
+
+    // Without a rate parameter there is nothing to run at.
+    LfoFreq without_rate (tempo, nullptr, sync, playhead);
+    EXPECT_EQ (without_rate.get_hz (nullptr), 0.0);
+    EXPECT_EQ (without_rate.get_period_text(), "3600000 ms = 0.0 hz");
+
+    // Periods round to whole milliseconds, halves away from zero: 12.5 ms reads 13.
+    sync->set_value01 (0.0f);
+    rate->set_value (48.0f);
+    tempo->set_value (400.0f);
+    EXPECT_EQ (freq.get_period_text(), "13 ms = 80.0 hz");
+}
+}

@@ -101,6 +101,7 @@ TEST (WtSpec, PeaksAreStrictLocalMaximaAboveTheThreshold)
         { "a plateau is no peak", { 0, 0, 2, 2, 0, 0, 0, 0 }, 0.0f, 8, {} },
         { "threshold is strict", { 0, 0, 0.5f, 0, 0, 0.6f, 0, 0 }, 0.5f, 8, { 5 } },
         { "a 9-bin spectrum drops its last bin", { 0, 0, 0, 0, 0, 0, 0, 0, 9 }, 0.0f, 8, {} },
+        { "strongest first", { 0, 1, 0, 0, 3, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0 }, 0.0f, 16, { 4, 7, 1 } },
     };
     for (const auto& c : cases)
     {

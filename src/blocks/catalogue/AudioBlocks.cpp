@@ -187,8 +187,18 @@ void AnalogFilterBlock::process (StereoBuffer& buffer, int n) noexcept
     _set_model (m, c, r);
     host_left.switch_to (m);
     host_right.switch_to (m);
-    host_left.process (buffer.left.data, n);
-    host_right.process (buffer.right.data, n);
+    // A settled ladder runs both channels side by side; a type change goes through the hosts' fade.
+    const bool settled_ladder = m == ladder_model && ! host_left.is_switching() && ! host_right.is_switching()
+                                && host_left.current == ladder_model && host_right.current == ladder_model;
+    if (settled_ladder)
+    {
+        process_ladder_pair (*ladder_left, *ladder_right, buffer.left.data, buffer.right.data, n);
+    }
+    else
+    {
+        host_left.process (buffer.left.data, n);
+        host_right.process (buffer.right.data, n);
+    }
     scale (buffer, 3.0f, n);
 }
 

@@ -7,7 +7,7 @@
 #include "blocks/dsp/CombFilter.h"
 #include "blocks/dsp/Crusher.h"
 #include "blocks/dsp/MagicEq.h"
-#include "blocks/dsp/ModalBank.h"
+#include "dsp/ModalBank.h"
 #include "blocks/dsp/Modulators.h"
 #include "blocks/dsp/MultimodeFilter.h"
 #include "blocks/dsp/OrbModulator.h"
@@ -20,6 +20,7 @@
 #include "fx/MultibandCompressor.h"
 
 #include <juce_dsp/juce_dsp.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <memory>
@@ -29,7 +30,7 @@ namespace vexa
 // The blocks of the oscillator and filter chains (some also offered in the effects chain):
 // declarations and the state they are built in. They process their buffer (AudioBlocks.cpp, and
 // ModulatorBlocks.cpp and WaveGenBlock.cpp for the oscillator chain's generator and modulators),
-// but for the transpose block, which only sets the pitch, and the resonator, not built yet.
+// but for the transpose block, which only sets the pitch.
 // Threads: construction, _init and prepare on the message thread; the rest on the audio pass of
 // the owning chain.
 
@@ -144,11 +145,39 @@ public:
     float note_frequency = -1.0f;
 };
 
+// A modal resonator per channel, tuned to a fundamental that follows the note by Track; its
+// fingerprints (the banks) live in the stored properties "coeffs_L" and "coeffs_R", so every
+// change is undoable and travels with the preset.
 class ResoBlock : public CatalogueBlock<BlockType::Reso>
 {
 public:
     using CatalogueBlock::CatalogueBlock;
     ~ResoBlock() override { unlink_all(); }
+
+    void _init() override;
+    void prepare (double rate) override;
+    void reset() noexcept override;
+    void process (StereoBuffer& buffer, int n) noexcept override;
+    void start_note (float frequency_hz) noexcept override;
+    void set_note_pitch (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
+
+    // Message thread: builds both banks from the properties and hands them to the audio thread.
+    void load_banks();
+    // Message thread: trains both banks from the file in one undo step.
+    void set_fingerprint_from_file (const juce::String& path);
+    void set_default_fingerprint();
+    // Message thread: trains from the file before (previous) or after the one the left bank was
+    // trained from, in the shared "SAMPLES" folder, wrapping at both ends; nothing when the
+    // bank's file is not there.
+    void step_fingerprint (bool previous);
+    // "DEFAULT", "CHOOSE WAV ...", then one item per audio file of the "SAMPLES" folder.
+    juce::PopupMenu get_popup_menu_for_srcs();
+    // Message thread: lets the user pick an audio file and trains from it.
+    void choose_training_file();
+    static juce::File samples_folder();
+    // 260 x (note / 260)^Track, moved by Pitch in whole semitones.
+    float fundamental_for (float note_hz) const noexcept;
+
     float note_frequency = 100.0f;
     // Current and pending bank per channel; the initialisation builds them from the stored
     // fingerprints.
@@ -156,6 +185,10 @@ public:
     SpinLockedSharedPtr<ModalBank> bank_right;
     double reso_sample_rate = -1.0;
     StereoBuffer dry { 32 };
+
+private:
+    void _on_coeffs_changed (juce::String name);
+    std::unique_ptr<juce::FileChooser> _chooser;
 };
 
 class AsymDriveBlock : public CatalogueBlock<BlockType::AsymDrive>
@@ -391,6 +424,7 @@ public:
     ~AnalogFilterBlock() override { unlink_all(); }
 
     static constexpr int num_models = 6;
+    static constexpr int ladder_model = 1;
     static constexpr int warmup_samples = 5000;
     static constexpr float fade_seconds = 0.02f;
     static constexpr float cutoff_smoothing_seconds = 0.01f;

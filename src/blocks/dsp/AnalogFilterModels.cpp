@@ -3,6 +3,9 @@
 #include "dsp/SaturationCurves.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 #include <cmath>
 
 namespace vexa
@@ -159,6 +162,89 @@ void ValimakiLadder::process (float* x, int n) noexcept
         }
         return output_gain * y[3];
     });
+}
+
+#if defined(__SSE2__)
+namespace
+{
+    // tanh_pade of both lanes, the same operations in the same order; the clamps become selects.
+    inline __m128d tanh_pade_pair (__m128d x) noexcept
+    {
+        const __m128d x2 = _mm_mul_pd (x, x);
+        const __m128d num = _mm_add_pd (_mm_add_pd (_mm_set1_pd (945.0), _mm_mul_pd (_mm_set1_pd (105.0), x2)), _mm_mul_pd (x2, x2));
+        const __m128d den = _mm_add_pd (_mm_add_pd (_mm_set1_pd (945.0), _mm_mul_pd (_mm_set1_pd (420.0), x2)),
+                                        _mm_mul_pd (_mm_mul_pd (_mm_set1_pd (15.0), x2), x2));
+        __m128d r = _mm_div_pd (_mm_mul_pd (x, num), den);
+        const __m128d high = _mm_cmpgt_pd (x, _mm_set1_pd (3.647));
+        const __m128d low = _mm_cmplt_pd (x, _mm_set1_pd (-3.647));
+        r = _mm_or_pd (_mm_and_pd (high, _mm_set1_pd (1.0)), _mm_andnot_pd (high, r));
+        return _mm_or_pd (_mm_and_pd (low, _mm_set1_pd (-1.0)), _mm_andnot_pd (low, r));
+    }
+}
+#endif
+
+void process_ladder_pair (ValimakiLadder& left, ValimakiLadder& right, float* x_left, float* x_right, int n) noexcept
+{
+#if defined(__SSE2__)
+    left.dc_blocker.process_block (x_left, n);
+    right.dc_blocker.process_block (x_right, n);
+    const auto up_left = left.oversampling.process_up (x_left, n);
+    const auto up_right = right.oversampling.process_up (x_right, n);
+    jassert (up_left.size == up_right.size);
+
+    // Lane 0 is the left ladder, lane 1 the right; the operations mirror ValimakiLadder::process.
+    const auto pair = [] (double l, double r) noexcept { return _mm_setr_pd (l, r); };
+    const __m128d h = pair (0.5 / left.sample_rate, 0.5 / right.sample_rate);
+    const __m128d a0 = pair (left.a0, right.a0);
+    const __m128d k = pair (left.k, right.k);
+    const __m128d g = pair (left.g, right.g);
+    const __m128d minus_g = pair (-left.g, -right.g);
+    const __m128d gain = pair (static_cast<double> (left.output_gain), static_cast<double> (right.output_gain));
+    const __m128d inverse_thermal = _mm_set1_pd (1.0 / 0.624);
+    __m128d y[4], p[4], w_sat[4];
+    for (size_t i = 0; i < 4; ++i)
+    {
+        y[i] = pair (left.y[i], right.y[i]);
+        p[i] = pair (left.p[i], right.p[i]);
+        w_sat[i] = pair (left.w_sat[i], right.w_sat[i]);
+    }
+
+    const int m = std::min (up_left.size, up_right.size);
+    for (int s = 0; s < m; ++s)
+    {
+        const __m128d in = pair (static_cast<double> (up_left.samples[s]), static_cast<double> (up_right.samples[s]));
+        const __m128d u = tanh_pade_pair (_mm_mul_pd (_mm_add_pd (_mm_mul_pd (a0, in), _mm_mul_pd (k, y[3])), inverse_thermal));
+        __m128d v = _mm_mul_pd (minus_g, _mm_add_pd (u, w_sat[0]));
+        y[0] = _mm_add_pd (y[0], _mm_mul_pd (_mm_add_pd (v, p[0]), h));
+        p[0] = v;
+        w_sat[0] = tanh_pade_pair (_mm_mul_pd (y[0], inverse_thermal));
+        for (size_t i = 1; i < 4; ++i)
+        {
+            v = _mm_mul_pd (g, _mm_sub_pd (w_sat[i - 1], w_sat[i]));
+            y[i] = _mm_add_pd (y[i], _mm_mul_pd (_mm_add_pd (v, p[i]), h));
+            p[i] = v;
+            w_sat[i] = tanh_pade_pair (_mm_mul_pd (y[i], inverse_thermal));
+        }
+        const __m128 out = _mm_cvtpd_ps (_mm_mul_pd (gain, y[3]));
+        up_left.samples[s] = _mm_cvtss_f32 (out);
+        up_right.samples[s] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
+    }
+
+    for (size_t i = 0; i < 4; ++i)
+    {
+        _mm_storel_pd (&left.y[i], y[i]);
+        _mm_storeh_pd (&right.y[i], y[i]);
+        _mm_storel_pd (&left.p[i], p[i]);
+        _mm_storeh_pd (&right.p[i], p[i]);
+        _mm_storel_pd (&left.w_sat[i], w_sat[i]);
+        _mm_storeh_pd (&right.w_sat[i], w_sat[i]);
+    }
+    left.oversampling.process_down (x_left, n);
+    right.oversampling.process_down (x_right, n);
+#else
+    left.process (x_left, n);
+    right.process (x_right, n);
+#endif
 }
 
 //==================================================================================================

@@ -72,6 +72,11 @@ struct ValimakiLadder
     float output_gain = 1.0f;
 };
 
+// Both channels of a stereo ladder at once, each exactly as its own process() would leave it. The
+// core is one chain of dependent divisions per sample, so two channels side by side in the lanes of
+// one vector cost about what one costs alone. Both must be prepared at the same rate.
+void process_ladder_pair (ValimakiLadder& left, ValimakiLadder& right, float* x_left, float* x_right, int n) noexcept;
+
 struct SteinerParker1Filter
 {
     SteinerParker1Filter() { oversampling.set_factor (1); }

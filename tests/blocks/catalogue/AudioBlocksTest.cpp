@@ -1,9 +1,13 @@
 #include "blocks/catalogue/AudioBlocks.h"
 #include "blocks/catalogue/CatalogueRig.h"
+#include "core/VexaUndoManager.h"
+#include "engine/BlockStripState.h"
+#include "support/AnalysisTestSounds.h"
 #include "dsp/SaturationCurves.h"
 #include "params/PluginParam.h"
 #include "support/RealtimeGuard.h"
 
+#include <juce_dsp/juce_dsp.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -499,7 +503,7 @@ TEST_F (AudioBlocksTest, ShaperCases)
 TEST_F (AudioBlocksTest, EveryFilterAndShaperBlockIsRealtimeSafe)
 {
     const juce::StringArray sounding { "AnalogFil", "MultiFil", "CombFil", "EQBlock", "MagicEq",
-                                       "AsymDrive", "CrushBlock", "Saturate", "GainBlock" };
+                                       "AsymDrive", "CrushBlock", "Saturate", "GainBlock", "ResoBlock" };
     juce::Random random (5);
     int seen = 0;
     for (auto* chain : { &fil, &fx })
@@ -530,7 +534,7 @@ TEST_F (AudioBlocksTest, EveryFilterAndShaperBlockIsRealtimeSafe)
             }
             EXPECT_TRUE (finite);
         }
-    EXPECT_GE (seen, 9);
+    EXPECT_GE (seen, 10);
 }
 }
 
@@ -637,5 +641,161 @@ TEST_F (AudioBlocksTest, Juno60ChorusTakesModeAndWetAndNoteStartClearsIt)
     block.process (b, 32);
     for (int i = 0; i < 32; ++i)
         ASSERT_EQ (b.left.data[i], 0.0f) << i;
+}
+}
+
+namespace vexa
+{
+//==================================================================================================
+namespace reso_test
+{
+    constexpr int reso = 0, inharm = 1, track = 2, pitch = 3, amount = 4;
+}
+
+TEST_F (AudioBlocksTest, ResoTuningFollowsTrackAndPitchInWholeSemitones)
+{
+    auto& block = fil_block<ResoBlock>();
+    struct Case { float track, pitch, note, expected; };
+    const Case cases[] = {
+        { 1.0f, 0.0f, 220.0f, 220.0f },
+        { 0.0f, 0.0f, 220.0f, 260.0f },
+        { -1.0f, 0.0f, 520.0f, 130.0f },
+        { 1.0f, 12.4f, 220.0f, 440.0f },
+        { 1.0f, -0.5f, 220.0f, 220.0f * std::exp2 (-1.0f / 12.0f) },
+    };
+    for (const auto& c : cases)
+    {
+        set (block, reso_test::track, c.track);
+        set (block, reso_test::pitch, c.pitch);
+        EXPECT_NEAR (block.fundamental_for (c.note), c.expected, c.expected * 1e-5f) << c.track << " " << c.pitch;
+    }
+}
+
+// Amt 0 passes the input as it is; Amt 1 gives the bank alone, ringing at the note with Track 1.
+TEST_F (AudioBlocksTest, ResoRingsAtTheNoteAndAmtMixesItWithTheInput)
+{
+    auto& block = fil_block<ResoBlock>();
+    set (block, reso_test::track, 1.0f);
+    StereoBuffer b (32);
+
+    set (block, reso_test::amount, 0.0f);
+    block.start_note (220.0f);
+    fill (b, 0);
+    StereoBuffer in (32);
+    fill (in, 0);
+    block.process (b, 32);
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ (b.left.data[i], in.left.data[i]) << i;
+
+    // Reso 0 (Q 201): the fundamental's mode has rung out within the window.
+    set (block, reso_test::amount, 1.0f);
+    set (block, reso_test::reso, 0.0f);
+    block.start_note (220.0f);
+    constexpr int order = 16;
+    std::vector<float> y (2u << order, 0.0f);
+    for (int start = 0; start < (1 << order); start += 32)
+    {
+        for (int i = 0; i < 32; ++i)
+            b.left.data[i] = b.right.data[i] = start + i == 0 ? 0.05f : 0.0f;
+        block.process (b, 32);
+        std::copy (b.left.data, b.left.data + 32, y.begin() + start);
+    }
+    juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (y.data(), true);
+    const double bin_hz = rate / (1 << order);
+    const auto peak_near = [&] (double hz)
+    {
+        int best = (int) (hz * 0.95 / bin_hz);
+        for (int k = best; k <= (int) (hz * 1.05 / bin_hz); ++k)
+            if (y[(size_t) k] > y[(size_t) best])
+                best = k;
+        return best;
+    };
+    for (double hz : { 220.0, 440.0, 660.0 })
+    {
+        EXPECT_NEAR (peak_near (hz) * bin_hz, hz, hz * 0.01);
+        // Between two overtones nothing rings.
+        EXPECT_LT (y[(size_t) ((hz + 110.0) / bin_hz)], 0.05f * y[(size_t) peak_near (hz)]) << hz;
+    }
+}
+
+// A resonator of voice 1's filter chain bound to a strip of the state, so its properties are
+// stored with undo and their changes reach it; sounds are written to a folder of their own.
+class ResoBindingTest : public AudioBlocksTest
+{
+protected:
+    ResoBindingTest()
+    {
+        chain = build (*defs.fil_chain, voice_list[1]);
+        block = first_of<ResoBlock> (chain);
+        for (const auto* side : { "_coeffs_L", "_coeffs_R" })
+            strip.strip_tree.setProperty (block->block_prefix + side, juce::var(), nullptr);
+        model.state->add_part (&strip);
+        block->set_bc_and_bss (nullptr, &strip);
+        block->_init();
+        folder.createDirectory();
+    }
+    ~ResoBindingTest() override { folder.deleteRecursively(); }
+
+    std::vector<std::shared_ptr<VoiceBlock>> chain;
+    ResoBlock* block = nullptr;
+    BlockStripState strip { juce::Identifier ("fil"), std::make_shared<LockWithCounter>(), model.undo_manager, &model };
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("reso", "");
+};
+
+// A trained fingerprint is one undo step; undoing it brings back the default banks.
+TEST_F (ResoBindingTest, TrainingIsOneUndoStepAndReloadsTheBanks)
+{
+    EXPECT_EQ (block->bank_left.get_latest()->name, "OVERTONES");
+    const auto file = folder.getChildFile ("Glass.wav");
+    ASSERT_TRUE (test::write_wav (file, { test::bell_sound (700.0, 44100.0, 1.0) }, 44100.0));
+
+    model.undo_manager->clearUndoHistory();
+    block->set_fingerprint_from_file (file.getFullPathName());
+    EXPECT_EQ (model.undo_manager->getUndoDescription(), "Change reso-fingerprint for " + block->block_name);
+    EXPECT_EQ (block->bank_left.get_latest()->name, "Glass");
+    EXPECT_EQ (block->bank_right.get_latest()->name, "Glass");
+    EXPECT_EQ (ModalBank::from_var (block->get_property ("coeffs_L"))->name, "Glass");
+
+    block->set_default_fingerprint();
+    EXPECT_EQ (model.undo_manager->getUndoDescription(), "Change reso-fingerprint to default " + block->block_name);
+    EXPECT_EQ (block->bank_left.get_latest()->name, "OVERTONES");
+
+    ASSERT_TRUE (model.undo_manager->undo());
+    EXPECT_EQ (block->bank_left.get_latest()->name, "Glass");
+    ASSERT_TRUE (model.undo_manager->undo());
+    EXPECT_TRUE (block->get_property ("coeffs_L").isVoid());
+    EXPECT_EQ (block->bank_left.get_latest()->name, "OVERTONES");
+    EXPECT_EQ (block->bank_right.get_latest()->name, "OVERTONES");
+    EXPECT_FALSE (model.undo_manager->canUndo());
+}
+
+// The source menu lists the shared "SAMPLES" folder's audio files; stepping walks through its
+// ".wav" files from the one the bank came from, wrapping at both ends.
+TEST_F (ResoBindingTest, SourceMenuListsTheSamplesAndSteppingWraps)
+{
+    const auto samples = ResoBlock::samples_folder();
+    ASSERT_TRUE (samples.createDirectory());
+    for (const auto* name : { "Alpha", "Beta" })
+        ASSERT_TRUE (test::write_wav (samples.getChildFile (juce::String (name) + ".wav"), { test::bell_sound (600.0, 44100.0, 0.5) }, 44100.0));
+    samples.getChildFile ("readme.txt").replaceWithText ("not audio");
+
+    juce::StringArray items;
+    const auto menu = block->get_popup_menu_for_srcs();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        items.add (it.getItem().isSeparator ? "-" : it.getItem().text);
+    EXPECT_EQ (items, juce::StringArray ({ "DEFAULT", "-", "CHOOSE WAV ...", "-", "ALPHA", "BETA" }));
+
+    block->step_fingerprint (false);
+    EXPECT_EQ (block->bank_left.get_latest()->name, "OVERTONES") << "the default bank has no file";
+
+    block->set_fingerprint_from_file (samples.getChildFile ("Alpha.wav").getFullPathName());
+    struct Step { bool previous; const char* name; };
+    const Step steps[] = { { false, "Beta" }, { false, "Alpha" }, { true, "Beta" } };
+    for (const auto& step : steps)
+    {
+        block->step_fingerprint (step.previous);
+        EXPECT_EQ (block->bank_left.get_latest()->name, step.name);
+    }
+    samples.deleteRecursively();
 }
 }

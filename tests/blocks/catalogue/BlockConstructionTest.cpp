@@ -367,8 +367,14 @@ TEST_F (BlockConstructionTest, VoicesShareNoState)
           [] (Blocks& c) { first_of<ResoBlock> (c)->note_frequency = 440.0f; },
           [] (Blocks& c) { return first_of<ResoBlock> (c)->note_frequency == 100.0f; } },
         { "resonator bank",
-          [] (Blocks& c) { first_of<ResoBlock> (c)->bank_left.set (std::make_shared<ModalBank>()); },
-          [] (Blocks& c) { return first_of<ResoBlock> (c)->bank_left.get_latest() == nullptr; } },
+          [] (Blocks& c) {
+              juce::Array<float> ratios { 1.0f, 2.5f }, gains { 1.0f, 0.5f };
+              first_of<ResoBlock> (c)->bank_left.set (std::make_shared<ModalBank> (ratios, gains, "changed"));
+          },
+          [] (Blocks& c) {
+              const auto bank = first_of<ResoBlock> (c)->bank_left.get_latest();
+              return bank == nullptr || bank->name != "changed";
+          } },
         { "comb ring",
           [] (Blocks& c) { first_of<CombFilterBlock> (c)->comb_left.ring.data.set (0, 1.0f); },
           [] (Blocks& c) { return first_of<CombFilterBlock> (c)->comb_left.ring.data[0] == 0.0f; } },

@@ -78,7 +78,7 @@ TEST_F (CatalogueBlocksTest, BlocksWithoutABodyLeaveTheBufferUnchanged)
     // These process their buffer; they are measured in their own tests.
     const juce::StringArray sounding { "AnalogFil", "MultiFil", "CombFil", "EQBlock", "MagicEq",
                                        "AsymDrive", "CrushBlock", "Saturate", "GainBlock",
-                                       "WaveGenBlock", "CarrierMod", "AmpMod", "RingMod", "OrbMod" };
+                                       "WaveGenBlock", "CarrierMod", "AmpMod", "RingMod", "OrbMod", "ResoBlock" };
     for (auto& block : blocks)
     {
         if (sounding.contains (block->type_id))

@@ -104,9 +104,7 @@ TEST_F (FxBlocksTest, EveryEffectBlockRunsItsEngineInsideTheRealtimeGuard)
     const Case cases[] = {
         { "ReverbFx", true },  { "ChorusFx", true },  { "PhaserFx", true },  { "GrainFx", true },
         { "DelayFx", true },   { "Loophole", true },  { "Diffuser", true },  { "J60Chorus", true },
-        { "OttBlock", true },
-        // Their engines pass the input through until their processing is built.
-        { "ShimmerFx", false }, { "CloudsFx", false },
+        { "OttBlock", true },  { "ShimmerFx", true }, { "CloudsFx", true },
     };
     for (const auto& c : cases)
     {
@@ -229,11 +227,18 @@ TEST_F (FxBlocksTest, ShimmerDarkLowersTheFeedbackLowPassAndTheEngineRunsAnEight
         shimmer.process (buffer, 32);
     }
     EXPECT_EQ (buffer.left.data[31], 0.0f);
-    // At a level the engine keeps, what comes back is the input (brought up by 8 again).
-    for (int i = 0; i < 32; ++i)
-        buffer.left.data[i] = buffer.right.data[i] = 0.25f;
-    shimmer.process (buffer, 32);
-    EXPECT_EQ (buffer.left.data[31], 0.25f);
+    // At a level the engine keeps, its loop comes through once the pitch shifter's window has
+    // passed.
+    float loudest = 0.0f;
+    for (int b = 0; b < 400; ++b)
+    {
+        for (int i = 0; i < 32; ++i)
+            buffer.left.data[i] = buffer.right.data[i] = 0.25f * std::sin (0.05f * (float) (b * 32 + i));
+        shimmer.process (buffer, 32);
+        for (int i = 0; i < 32 && b >= 300; ++i)
+            loudest = std::max (loudest, std::abs (buffer.left.data[i]));
+    }
+    EXPECT_GT (loudest, 0.01f);
 }
 
 TEST_F (FxBlocksTest, GrainsMapTheirDialsToTheGrainEngine)

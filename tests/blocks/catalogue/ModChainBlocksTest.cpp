@@ -1,7 +1,9 @@
 #include "blocks/catalogue/AudioBlocks.h"
 #include "blocks/catalogue/CatalogueRig.h"
 #include "blocks/catalogue/ModChainBlocks.h"
+#include "params/IModSys.h"
 #include "params/PluginParam.h"
+#include "synth/MonoNoteStack.h"
 
 #include <gtest/gtest.h>
 
@@ -204,5 +206,145 @@ TEST_F (ModChainBlocksTest, MultimodeFilterAppliesItsTypeOnlyWhenItChanged)
         EXPECT_EQ (f->mode, 4);
         EXPECT_EQ (f->y[1], 0.0f);
     }
+}
+}
+
+namespace vexa
+{
+TEST_F (ModChainBlocksTest, ValueTransformsOfTheBlocks)
+{
+    const auto mod = build (*defs.lfo_chains[2], nullptr);
+    for (auto& b : mod)
+        b->_init();
+    auto* amt = first_of<ModSysAmtBlock> (mod);
+    auto* curve = first_of<ModSysCurveBlock> (mod);
+    auto* soft = first_of<ModSysSoftBlock> (mod);
+    auto* jit = first_of<ModSysJitBlock> (mod);
+    auto* rnd = first_of<ModSysRndTrigBlock> (mod);
+    auto* vis = first_of<ModSysVisBlock> (mod);
+    auto* offset = first_of<PhaserOffsetBlock> (mod);
+
+    struct Case
+    {
+        const char* label;
+        VoiceBlock* block;
+        float param0, param1;
+        bool bipolar;
+        float in, expected;
+    };
+    const Case cases[] = {
+        { "amount 2 on unipolar 0.7 clamps at 1", amt, 2.0f, 0.0f, false, 0.7f, 1.0f },
+        { "amount 2 on bipolar 0.4 clamps at 0.5", amt, 2.0f, 0.0f, true, 0.4f, 0.5f },
+        { "amount 0.5 on bipolar -0.4", amt, 0.5f, 0.0f, true, -0.4f, -0.2f },
+        { "curve 0 is the identity", curve, 0.0f, 0.0f, false, 0.3f, 0.3f },
+        { "curve 1 bends 0.25 up to 0.5", curve, 1.0f, 0.0f, false, 0.25f, 0.5f },
+        { "curve 1 on bipolar -0.25", curve, 1.0f, 0.0f, true, -0.25f, -std::sqrt (0.5f) / 2.0f },
+        { "curve -1 bends down", curve, -1.0f, 0.0f, false, 0.5f, 0.25f },
+        { "soft without times is the identity", soft, 0.0f, 0.0f, false, 0.8f, 0.8f },
+        { "note-random at amount 0 is the identity", rnd, 0.0f, 0.0f, true, -0.3f, -0.3f },
+        { "the visualiser passes its value", vis, 0.0f, 0.0f, false, 0.42f, 0.42f },
+        { "the phase offset passes its value", offset, 0.7f, 0.0f, false, 0.42f, 0.42f },
+    };
+    for (const auto& c : cases)
+    {
+        c.block->set_mod_flag (c.bipolar);
+        if (c.block->num_params > 0)
+            c.block->param (0)->set_value (c.param0);
+        if (c.block->num_params > 1)
+            c.block->param (1)->set_value (c.param1);
+        for (auto* voice : { (Voice*) nullptr, voice_list[3] })
+            EXPECT_NEAR (c.block->transform_mod_value (voice, c.in), c.expected, 1e-4f) << c.label;
+    }
+    EXPECT_EQ ((*vis->values)[3].load(), 0.42f);
+    EXPECT_EQ ((*vis->values)[24].load(), 0.42f);
+
+    // Jitter at rate 0 holds the draw of the note start, however long the note runs.
+    jit->prepare (48000.0);
+    jit->set_mod_flag (false);
+    jit->param (0)->set_value (0.25f);
+    jit->param (1)->set_value (0.0f);
+    auto* v = voice_list[5];
+    jit->mod_note_start (v);
+    const float held = jit->slots[5].value;
+    for (int block = 0; block < 100; ++block)
+    {
+        jit->mod_pre (v, 32);
+        ASSERT_FLOAT_EQ (jit->transform_mod_value (v, 0.5f), 0.5f + (held - 0.5f) * 0.5f) << block;
+    }
+    // At 50 Hz it draws anew every 960 samples.
+    jit->param (1)->set_value (50.0f);
+    int changes = 0;
+    float last = jit->slots[5].value;
+    for (int block = 0; block < 300; ++block)
+    {
+        jit->mod_pre (v, 32);
+        changes += jit->slots[5].value != last ? 1 : 0;
+        last = jit->slots[5].value;
+    }
+    EXPECT_GE (changes, 9);
+    EXPECT_LE (changes, 10);
+
+    // Note-random: one draw per note and voice, the latest for the evaluation without a voice.
+    rnd->set_mod_flag (false);
+    rnd->param (0)->set_value (1.0f);
+    rnd->mod_note_start (voice_list[1]);
+    const float first = rnd->values[1];
+    EXPECT_EQ (rnd->indicator_counter.load(), 1);
+    auto spread = [] (float draw) { return juce::jlimit (0.0f, 1.0f, 0.5f + (draw - 0.5f) * 2.0f); };
+    EXPECT_NEAR (rnd->transform_mod_value (voice_list[1], 0.5f), spread (first), 1e-5f);
+    rnd->mod_note_start (voice_list[2]);
+    EXPECT_EQ (rnd->values[1], first);
+    EXPECT_NEAR (rnd->transform_mod_value (nullptr, 0.5f), spread (rnd->values[2]), 1e-5f);
+}
+
+TEST_F (ModChainBlocksTest, SoftFallsSlowlyButRisesAtOnce)
+{
+    const auto mod = build (*defs.lfo_chains[0], nullptr);
+    auto* soft = first_of<ModSysSoftBlock> (mod);
+    soft->_init();
+    soft->prepare (48000.0);
+    soft->param (0)->set_value (1000.0f); // fall
+    soft->param (1)->set_value (0.0f);    // rise
+    const float fall_ms = soft->param (0)->get_value();
+    auto* v = voice_list[2];
+    soft->mod_note_start (v);
+
+    EXPECT_FLOAT_EQ (soft->transform_mod_value (v, 1.0f), 1.0f);
+    soft->transform_mod_value (v, 0.0f);
+    // 0.1 s later the follower has fallen by exp (-2 pi x 100 / fall time), per sample.
+    soft->mod_pre (v, 4799);
+    const float expected = (float) std::exp (-2.0 * juce::MathConstants<double>::pi * 100.0 / fall_ms);
+    EXPECT_NEAR (soft->slots[2].state - 1.0f, expected, 2e-3f);
+    // Another voice's slot was not touched.
+    EXPECT_EQ (soft->slots[3].state, 0.0f);
+    EXPECT_FLOAT_EQ (soft->transform_mod_value (v, 1.0f), 1.0f);
+}
+}
+
+namespace vexa
+{
+TEST_F (ModChainBlocksTest, VisualiserShowsTheGlobalSlotAndPlayingVoices)
+{
+    model.mod_sys->voices = &voice_list;
+    const auto mod = build (*defs.get_exp_chain (1), nullptr);
+    auto* vis = first_of<ModSysVisBlock> (mod);
+    MonoNoteStack book (voices);
+    for (auto* v : voice_list)
+        v->book = &book;
+    voice_list[2]->state.store (Voice::playing);
+    voice_list[7]->state.store (Voice::playing);
+
+    EXPECT_TRUE (vis->is_slot_active (24));
+    EXPECT_TRUE (vis->is_slot_active (2));
+    EXPECT_FALSE (vis->is_slot_active (3));
+    EXPECT_FALSE (vis->is_slot_active (30));
+    // Mono: only the voice that owns the mono envelope.
+    book.set_mono (true);
+    book.owner_voice = 7;
+    EXPECT_FALSE (vis->is_slot_active (2));
+    EXPECT_TRUE (vis->is_slot_active (7));
+    EXPECT_TRUE (vis->is_slot_active (24));
+    for (auto* v : voice_list)
+        v->book = nullptr;
 }
 }

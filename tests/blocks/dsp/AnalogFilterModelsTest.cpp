@@ -269,3 +269,54 @@ TEST (AnalogFilterModels, ResetKeepsTheStatesTheModelsDoNotClear)
     EXPECT_EQ (korg->highpass_c.z, 0.0);
 }
 }
+
+namespace vexa
+{
+// The stereo ladder must be each channel's own ladder exactly: quiet and clamping levels, low and
+// high cut-offs, resonance up to self-oscillation, and channels that differ.
+TEST (AnalogFilterModels, LadderPairIsBitForBitTwoSingleLadders)
+{
+    struct Row
+    {
+        float cutoff_left, cutoff_right, resonance, level;
+    };
+    const Row rows[] = {
+        { 1800.0f, 1800.0f, 0.35f, 0.25f },
+        { 200.0f, 9000.0f, 0.0f, 1.0f },
+        { 5000.0f, 700.0f, 1.0f, 8.0f },   // drives the saturation past its clamps
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.cutoff_left);
+        auto single_left = make_valimaki_ladder(), single_right = make_valimaki_ladder();
+        auto pair_left = make_valimaki_ladder(), pair_right = make_valimaki_ladder();
+        for (auto* l : { single_left.get(), single_right.get(), pair_left.get(), pair_right.get() })
+            l->prepare (48000.0);
+
+        juce::Random random (5);
+        float a[32], b[32], c[32], d[32];
+        int differing = 0;
+        {
+            test::RealtimeGuard guard;
+            for (int block = 0; block < 300; ++block)
+            {
+                for (int i = 0; i < 32; ++i)
+                {
+                    a[i] = c[i] = row.level * (random.nextFloat() * 2.0f - 1.0f);
+                    b[i] = d[i] = row.level * std::sin (0.05f * (float) (block * 32 + i));
+                }
+                single_left->set (row.cutoff_left, row.resonance);
+                pair_left->set (row.cutoff_left, row.resonance);
+                single_right->set (row.cutoff_right, row.resonance);
+                pair_right->set (row.cutoff_right, row.resonance);
+                single_left->process (a, 32);
+                single_right->process (b, 32);
+                process_ladder_pair (*pair_left, *pair_right, c, d, 32);
+                for (int i = 0; i < 32; ++i)
+                    differing += (a[i] != c[i]) + (b[i] != d[i]);
+            }
+        }
+        EXPECT_EQ (differing, 0);
+    }
+}
+}

@@ -1,4 +1,4 @@
-#include "presets/MSEGPoint.h"
+#include "modulation/MSEGPoint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,370 @@
+#include "sources/Decomposer.h"
+
+#include "core/PluginLog.h"
+#include "sources/Wt4Player.h"
+#include "support/AnalysisTestSounds.h"
+
+#include <juce_dsp/juce_dsp.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+namespace vexa
+{
+namespace
+{
+    using Matrix = Decomposer::Matrix;
+
+    // The instance lines the log holds for one id, without their prefix.
+    juce::StringArray log_lines (int id)
+    {
+        juce::StringArray all, result;
+        all.addLines (plugin_log().get_log_file().loadFileAsString());
+        const juce::String marker = "(" + juce::String (id) + ") ";
+        for (const auto& line : all)
+            if (line.contains (marker))
+                result.add (line.fromFirstOccurrenceOf (marker, false, false));
+        return result;
+    }
+
+    int next_log_id()
+    {
+        static int id = 70000;
+        return ++id;
+    }
+
+    Matrix random_v (int bins, int frames)
+    {
+        juce::Random random (7);
+        Matrix v (bins, frames);
+        for (Eigen::Index i = 0; i < v.size(); ++i)
+            v (i) = random.nextFloat();
+        return v;
+    }
+
+    // The frequency of the strongest partial between 50 Hz and 5 kHz: a zero-padded FFT finds it
+    // to within a bin, a scan in 0.01 Hz steps of the Hann-windowed spectrum places it.
+    double strongest_partial_hz (const std::vector<float>& y, double rate)
+    {
+        constexpr int order = 17;
+        constexpr int size = 1 << order;
+        const int n = std::min ((int) y.size(), size);
+        std::vector<float> window ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            window[(size_t) i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) n);
+        std::vector<float> buffer (2 * size, 0.0f);
+        for (int i = 0; i < n; ++i)
+            buffer[(size_t) i] = y[(size_t) i] * window[(size_t) i];
+        juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (buffer.data(), true);
+        int best = 0;
+        for (int b = (int) (50.0 * size / rate); b < (int) (5000.0 * size / rate); ++b)
+            if (buffer[(size_t) b] > buffer[(size_t) best])
+                best = b;
+        const double coarse = best * rate / size;
+        double best_hz = coarse, best_level = -1.0;
+        for (double hz = coarse - rate / size; hz <= coarse + rate / size; hz += 0.01)
+        {
+            std::complex<double> sum = 0.0;
+            for (int i = 0; i < n; ++i)
+                sum += (double) (y[(size_t) i] * window[(size_t) i]) * std::polar (1.0, -2.0 * M_PI * hz * i / rate);
+            if (std::abs (sum) > best_level)
+            {
+                best_level = std::abs (sum);
+                best_hz = hz;
+            }
+        }
+        return best_hz;
+    }
+
+    std::vector<float> play_at_own_pitch (const std::shared_ptr<NMFSet>& set, double rate, int samples)
+    {
+        auto sample = std::make_shared<Wt4Sample> (set);
+        Wt4Player player (2);
+        player.prepare (rate);
+        const auto f = (float) set->pitch;
+        player.start (sample, 0.0f, f);
+        std::vector<float> out ((size_t) samples);
+        for (int start = 0; start < samples; start += 32)
+        {
+            player.set_params (0.0f, 0.0f, 0.125f, 0.0f);
+            player.render (out.data() + start, std::min (32, samples - start), f);
+        }
+        return out;
+    }
+
+    double cents (double a, double b) { return 1200.0 * std::log2 (a / b); }
+}
+
+// Keeps the process's user folders, where the log file lives, and writes its sounds elsewhere.
+class DecomposerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    int id = next_log_id();
+    Decomposer decomposer { &id };
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("decomposer", "");
+
+    juce::File temp (const juce::String& name) const { return folder.getChildFile (name); }
+};
+
+TEST_F (DecomposerTest, RequestsThatCannotRunAreLoggedAndGiveInvalidSets)
+{
+    const auto text_file = temp ("notes.wav");
+    text_file.replaceWithText ("not audio");
+    const auto folder = temp ("folder");
+    folder.createDirectory();
+    const auto path = text_file.getFullPathName();
+
+    struct Case { juce::String path; int mode; juce::String line; };
+    const Case cases[] = {
+        { "", 1, "Resynthesizer:  is not a file." },
+        { folder.getFullPathName(), 1, "Resynthesizer: " + folder.getFullPathName() + " is not a file." },
+        { temp ("missing.wav").getFullPathName(), 2, "Resynthesizer: " + temp ("missing.wav").getFullPathName() + " is not a file." },
+        { path, 0, "Resynthesizer: invalid mode 0" },
+        { path, 3, "Resynthesizer: invalid mode 3" },
+        { path, 1, "Re-synthesizer: " + path + " cant be read as audio file." },
+        { path, 2, "Grain4Nmf: " + path + " cant be read as audio file." },
+    };
+    for (const auto& c : cases)
+    {
+        const auto set = decomposer.decompose (c.path, c.mode, 1);
+        ASSERT_NE (set, nullptr) << c.line;
+        EXPECT_FALSE (set->is_valid()) << c.line;
+        EXPECT_EQ (log_lines (id).strings.getLast(), c.line);
+    }
+}
+
+TEST_F (DecomposerTest, FactorisationStartsFixedLogsAndStopsWhenSettled)
+{
+    // Exactly of rank 4 and non-negative: the factors can reproduce it.
+    const Matrix v = random_v (64, 4) * random_v (4, 40);
+    Matrix w1 (64, 4), h1 (4, 40), w2 (64, 4), h2 (4, 40);
+    ASSERT_TRUE (decomposer.factorise (w1, h1, v));
+    ASSERT_TRUE (decomposer.factorise (w2, h2, v));
+    EXPECT_TRUE (w1 == w2);
+    EXPECT_TRUE (h1 == h2);
+    EXPECT_LT ((v - w1 * h1).norm(), v.norm() * 0.05f);
+    EXPECT_TRUE ((w1.array() >= 0.0f).all() && (h1.array() >= 0.0f).all());
+
+    const auto lines = log_lines (id);
+    EXPECT_EQ (lines[0], "Re-synthesize:  f=512  b=64  c=4");
+    EXPECT_TRUE (lines[1].startsWith ("000: \t")) << lines[1];
+
+    // All zeros: the error is 0 at once, so the loop ends after iteration 11.
+    std::vector<double> progress;
+    decomposer.on_progress = [&] (double p) { progress.push_back (p); };
+    Matrix w (1024, 4), h (4, 30);
+    EXPECT_TRUE (decomposer.factorise (w, h, Matrix::Zero (1024, 30)));
+    ASSERT_EQ (progress.size(), 12u);
+    EXPECT_DOUBLE_EQ (progress.back(), 11.0 / 2015.0);
+}
+
+TEST_F (DecomposerTest, CancellingBeforeTheFirstIterationLogsAndFails)
+{
+    std::vector<double> progress;
+    decomposer.on_progress = [&] (double p) { progress.push_back (p); };
+    decomposer.is_cancelled = [] { return true; };
+    Matrix w (32, 4), h (4, 10);
+    EXPECT_FALSE (decomposer.factorise (w, h, random_v (32, 10)));
+    EXPECT_EQ (progress, std::vector<double> { 0.0 });
+    const auto lines = log_lines (id);
+    ASSERT_EQ (lines.size(), 2);
+    EXPECT_EQ (lines[0], "Re-synthesize:  f=512  b=32  c=4");
+    EXPECT_EQ (lines[1], "Re-synthesizer has been aborted.");
+}
+
+TEST_F (DecomposerTest, NormalisingKeepsTheProductAndSortingOrdersByStrongestBin)
+{
+    Matrix w (6, 4), h (4, 3);
+    w << 0, 0, 0, 5,
+         0, 1, 0, 0,
+         2, 1, 0, 0,
+         0, 0, 0, 0,
+         1, 2, 0, 0,
+         0, 0, 0, 0;
+    h << 1, 2, 3,
+         4, 5, 6,
+         9, 9, 9,
+         1, 1, 1;
+    const Matrix product = w * h;
+    decomposer.normalise_factors (w, h);
+    EXPECT_TRUE ((w * h).isApprox (product, 1e-5f));
+    EXPECT_FLOAT_EQ (h.maxCoeff(), 1.0f);
+    // Column 2 sums to 0: unscaled by the first step; the largest activation (4 x 6) by the second.
+    EXPECT_FLOAT_EQ (h (2, 0), 9.0f / 24.0f);
+    EXPECT_FLOAT_EQ (w.col (0).sum(), 24.0f);
+
+    // Strongest bins: 2, 4, none (-1), 0.
+    const Matrix w_before = w, h_before = h;
+    decomposer.sort_components (w, h);
+    const int order[] = { 2, 3, 0, 1 };
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_TRUE (w.col (k) == w_before.col (order[k])) << k;
+        EXPECT_TRUE (h.row (k) == h_before.row (order[k])) << k;
+    }
+
+    // Equal strongest bins keep their order.
+    Matrix w2 = Matrix::Zero (4, 4), h2 (4, 1);
+    w2 (2, 0) = 1.0f; w2 (2, 1) = 3.0f; w2 (1, 2) = 1.0f; w2 (2, 3) = 2.0f;
+    h2 << 0, 1, 2, 3;
+    decomposer.sort_components (w2, h2);
+    EXPECT_EQ (h2 (0, 0), 2.0f);
+    EXPECT_EQ (h2 (1, 0), 0.0f);
+    EXPECT_EQ (h2 (2, 0), 1.0f);
+    EXPECT_EQ (h2 (3, 0), 3.0f);
+}
+
+TEST_F (DecomposerTest, CleaningKeepsPeaksAndMergesNeighbouringBins)
+{
+    struct Case { const char* what; std::vector<float> column; std::vector<float> expected; };
+    const Case cases[] = {
+        { "a plateau of two survives and merges", { 0, 1, 1, 0, 0, 0, 0, 0 }, { 0, 2, 0, 0, 0, 0, 0, 0 } },
+        { "a bin below its neighbour goes", { 0, 0, 0, 0, 0, 0.2f, 0.3f, 0, 0, 0 }, { 0, 0, 0, 0, 0, 0, 0.3f, 0, 0, 0 } },
+        { "a flank below its peak goes", { 0, 0.5f, 1, 0.5f, 0, 0, 0.7f, 0, 0 }, { 0, 0, 1, 0, 0, 0, 0.7f, 0, 0 } },
+        { "bins 0 and last are never picked away", { 1, 0, 0, 0, 0, 0.1f, 0.3f }, { 1, 0, 0, 0, 0, 0, 0.3f } },
+    };
+    for (const auto& c : cases)
+    {
+        Matrix w = Matrix::Zero ((Eigen::Index) c.column.size(), 4);
+        for (size_t b = 0; b < c.column.size(); ++b)
+            w ((Eigen::Index) b, 1) = c.column[b];
+        decomposer.clean_components (w);
+        for (size_t b = 0; b < c.expected.size(); ++b)
+            EXPECT_FLOAT_EQ (w ((Eigen::Index) b, 1), c.expected[b]) << c.what << " bin " << b;
+        EXPECT_EQ (w.col (0).sum() + w.col (2).sum() + w.col (3).sum(), 0.0f) << c.what;
+    }
+
+    // Across components: the strongest value of a pair of bins decides the bin for all of them.
+    Matrix w = Matrix::Zero (8, 4);
+    w (3, 0) = 0.4f;
+    w (4, 2) = 0.9f;
+    decomposer.clean_components (w);
+    EXPECT_FLOAT_EQ (w (4, 0), 0.4f);
+    EXPECT_FLOAT_EQ (w (3, 0), 0.0f);
+    EXPECT_FLOAT_EQ (w (4, 2), 0.9f);
+}
+
+TEST_F (DecomposerTest, RefinedPitchComesFromTheStrongestBinFolded)
+{
+    NMFSet set;
+    set.sample_rate = 56320.0;
+    set.pitch = 300.0;
+    Matrix w = Matrix::Zero (1024, 4);
+    w (24, 2) = 1.0f;
+    w (0, 1) = 5.0f;   // bin 0 is not a pitch
+    w (40, 3) = 1.0f;  // equal value, later component: loses
+    decomposer.refine_pitch (set, w);
+    EXPECT_DOUBLE_EQ (set.pitch, 330.0);
+    EXPECT_EQ (log_lines (id).strings.getLast(), "freq estimation: f0=300    adjusted_f0=330");
+
+    w.setZero();
+    w (0, 0) = 1.0f;
+    decomposer.refine_pitch (set, w);
+    EXPECT_DOUBLE_EQ (set.pitch, 330.0);
+}
+
+// A saw and a bell, re-synthesised: the set is valid, its strongest partial played at the set's
+// own pitch lands on the source's strongest partial, and its stored form reads back unchanged.
+TEST_F (DecomposerTest, ResynthesisedSoundsPlayAtTheSourcePitchAndStoreUnchanged)
+{
+    // A tenth of the iterations keeps the test quick under the sanitizers; the strongest bins,
+    // which give the pitch, have long settled by then.
+    decomposer.max_iterations = 200;
+    constexpr double source_rate = 44100.0;
+    struct Case { const char* what; std::vector<float> sound; double strongest_hz; };
+    const Case cases[] = {
+        { "saw", test::saw_wave (1046.5, source_rate, 2.0), 1046.5 },
+        { "bell", test::bell_sound (1000.0, source_rate, 2.0), 1000.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = temp (juce::String (c.what) + ".wav");
+        ASSERT_TRUE (test::write_wav (file, { c.sound }, source_rate));
+        const auto set = decomposer.decompose (file.getFullPathName(), 1, 1);
+        ASSERT_TRUE (set->is_valid()) << c.what;
+        EXPECT_EQ (set->name, juce::String (c.what) + ".wav");
+        EXPECT_NEAR (set->duration, 2.0, 0.01) << c.what;
+        EXPECT_NEAR (cents (set->pitch, fold_pitch (c.strongest_hz)), 0.0, 5.0) << c.what;
+        for (const auto& env : set->envs)
+            EXPECT_EQ (env->values.size(), 512u);
+        for (const auto& spec : set->specs)
+            EXPECT_EQ (spec->size, 1024);
+
+        constexpr double play_rate = 48000.0;
+        const auto played = play_at_own_pitch (set, play_rate, 48000);
+        EXPECT_NEAR (cents (strongest_partial_hz (played, play_rate), c.strongest_hz), 0.0, 5.0) << c.what;
+
+        juce::MemoryOutputStream out;
+        set->to_var().writeToStream (out);
+        juce::MemoryInputStream in (out.getData(), out.getDataSize(), false);
+        const auto reloaded = NMFSet::from_var (juce::var::readFromStream (in));
+        ASSERT_NE (reloaded, nullptr);
+        EXPECT_TRUE (reloaded->is_valid());
+        EXPECT_EQ (juce::JSON::toString (reloaded->to_var()), juce::JSON::toString (set->to_var())) << c.what;
+        EXPECT_EQ (reloaded->pitch, set->pitch);
+        EXPECT_EQ (reloaded->sample_rate, set->sample_rate);
+    }
+}
+
+// The analysis on a thread of its own, cancelled through its exit flag while it factorises:
+// it finishes the iteration under way at most and returns an invalid set. (How long an
+// iteration takes, and so the time to stop, is measured in the benchmarks.)
+TEST_F (DecomposerTest, ThreadCancelStopsTheAnalysisAtTheNextIteration)
+{
+    const auto file = temp ("long.wav");
+    ASSERT_TRUE (test::write_wav (file, { test::saw_wave (220.0, 48000.0, 2.0) }, 48000.0));
+
+    struct Worker : juce::Thread
+    {
+        Worker (Decomposer& d, juce::String p) : juce::Thread ("re-synthesis"), decomposer (d), path (std::move (p)) {}
+        void run() override { result = decomposer.decompose (path, 1, 1); }
+        Decomposer& decomposer;
+        juce::String path;
+        std::shared_ptr<NMFSet> result;
+    } worker (decomposer, file.getFullPathName());
+
+    std::atomic<int> reports { 0 };
+    std::atomic<double> progress { -1.0 };
+    decomposer.tolerance = 0.0f;   // never settles on its own
+    decomposer.on_progress = [&] (double p) { progress.store (p); ++reports; };
+    decomposer.is_cancelled = [&] { return worker.threadShouldExit(); };
+    ASSERT_TRUE (worker.startThread());
+    const auto deadline = juce::Time::getMillisecondCounter() + 120000;
+    while (progress.load() < 3.0 / 2015.0 && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (1);
+    ASSERT_GE (progress.load(), 3.0 / 2015.0);
+
+    const int reports_at_cancel = reports.load();
+    worker.signalThreadShouldExit();
+    ASSERT_TRUE (worker.waitForThreadToExit (60000));
+    EXPECT_LE (reports.load() - reports_at_cancel, 1);
+    ASSERT_NE (worker.result, nullptr);
+    EXPECT_FALSE (worker.result->is_valid());
+    EXPECT_LT (progress.load(), 1.0);
+    EXPECT_EQ (log_lines (id).strings.getLast(), "Re-synthesizer has been aborted.");
+}
+
+TEST (EigenSelfTest, RunsInTheProgramsUnitTests)
+{
+    juce::UnitTestRunner runner;
+    runner.setAssertOnFailure (false);
+    juce::Array<juce::UnitTest*> tests;
+    for (auto* t : juce::UnitTest::getAllTests())
+        if (t->getName() == "EigenTest")
+            tests.add (t);
+    ASSERT_EQ (tests.size(), 1);
+    runner.runTests (tests);
+    ASSERT_EQ (runner.getNumResults(), 2);
+    EXPECT_EQ (runner.getResult (0)->subcategoryName, "EigenTest - double");
+    EXPECT_EQ (runner.getResult (1)->subcategoryName, "EigenTest - float");
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ (runner.getResult (i)->failures, 0);
+        EXPECT_EQ (runner.getResult (i)->passes, 3);
+    }
+}
+}
