@@ -111,7 +111,8 @@ void LabeledSlider::on_params_applied()
 
 void LabeledSlider::resized()
 {
-    label->text_clr = ignore_sel < 0.5f ? text_clr : slider->bar_clr;
+    // A resize keeps the selection colour of a selected slider.
+    label->text_clr = _label_colour();
     if (hide_label != 1.0f)
     {
         label->geometry.H = label_h;
@@ -138,12 +139,17 @@ void LabeledSlider::resized()
     label->apply_params();
 }
 
+const NamedColour& LabeledSlider::_label_colour() const
+{
+    if (ignore_sel >= 0.5f)
+        return slider->bar_clr;
+    return slider->selected && ! is_greyed_out() ? slider->selected_txt_clr : text_clr;
+}
+
 void LabeledSlider::on_selection_changed (bool now_selected)
 {
     slider->selected = now_selected;
-    const NamedColour& colour = ignore_sel >= 0.5f ? slider->bar_clr
-                                : now_selected && ! is_greyed_out() ? slider->selected_txt_clr
-                                                                     : text_clr;
+    const NamedColour& colour = _label_colour();
     if (colour.name != label->text_clr.name)
         label->text_clr = colour;
     label->repaint();

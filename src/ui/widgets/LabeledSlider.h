@@ -38,6 +38,7 @@ public:
 
 private:
     void _attach_style();
+    const NamedColour& _label_colour() const;
     juce::StringArray style_float_keys, style_string_keys;
 };
 }

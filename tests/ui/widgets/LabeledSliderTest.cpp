@@ -127,6 +127,8 @@ TEST_F (LabeledSliderTest, SelectionRecolorsTheLabelUnlessGreyedOutOrIgnored)
         s.on_selection_changed (c.selected);
         EXPECT_EQ (s.slider->selected, c.selected);
         EXPECT_EQ (s.label->text_clr.name, c.colour) << c.selected << c.greyed << c.ignore;
+        s.setBounds (0, 0, 50, 60);
+        EXPECT_EQ (s.label->text_clr.name, c.colour) << "after a resize " << c.selected << c.greyed << c.ignore;
     }
 }
 
