@@ -10,6 +10,7 @@
 #include "ui/widgets/ATVSlider.h"
 #include "ui/widgets/Buttons.h"
 #include "ui/widgets/ChoiceWidget.h"
+#include "ui/widgets/LabeledSlider.h"
 #include "ui/widgets/SmallWidgets.h"
 #include "ui/widgets/TextLabel.h"
 
@@ -387,6 +388,8 @@ std::unique_ptr<juce::Component> LayoutReader::_make_widget (const juce::String&
         return std::make_unique<SimpleLed> (root);
     if (kind == "ATVSlider")
         return std::make_unique<ATVSlider> (root);
+    if (kind == "Slider" || kind == "NonSelectableSlider")
+        return std::make_unique<LabeledSlider> (root, kind == "Slider");
     const int index = factory_names.indexOf (kind);
     if (index >= 0)
         return std::unique_ptr<juce::Component> (factories[(size_t) index]());
