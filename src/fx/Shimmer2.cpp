@@ -1,24 +1,11 @@
 #include "fx/Shimmer2.h"
 
+#include "dsp/SignalUtilities.h"
+
 #include <cmath>
 
 namespace vexa
 {
-float shimmer_soft_clip (float x) noexcept
-{
-    if (std::isnan (x))
-        return 0.0f;
-    if (x >= 2.0f)
-        return 5.0f / 3.0f;
-    if (x <= -2.0f)
-        return -5.0f / 3.0f;
-    if (x > 1.0f)
-        return (1.0f - x / 3.0f) * x * x + 1.0f / 3.0f;
-    if (x < -1.0f)
-        return -x * x * (x / 3.0f + 1.0f) - 1.0f / 3.0f;
-    return x;
-}
-
 void Shimmer2::_set_tone() noexcept
 {
     // Kept below the Nyquist frequency, which the top cut-off passes at rates under about 41 kHz.
@@ -75,8 +62,8 @@ void Shimmer2::process (const StereoBuffer& in, StereoBuffer& out, int n) noexce
     work.right.copy_to (out.right, n);
     for (int i = 0; i < n; ++i)
     {
-        ring_to_right.write (shimmer_soft_clip (left[i]));
-        ring_to_left.write (shimmer_soft_clip (right[i]));
+        ring_to_right.write (soft_saturate (left[i]));
+        ring_to_left.write (soft_saturate (right[i]));
     }
     out_diffuser.process (out.left.data, out.right.data, n);
 }

@@ -60,7 +60,4 @@ private:
 
     bool tone_active_ = false;
 };
-
-// The loop's soft clip: unity within -1..1, a cubic knee up to +-2, flat at +-5/3 beyond; NaN is 0.
-float shimmer_soft_clip (float x) noexcept;
 }

@@ -3,6 +3,7 @@
 #include "core/TheState.h"
 #include "ids/StateIds.h"
 #include "params/PluginParam.h"
+#include "synth/ActiveVoices.h"
 #include "synth/Synth.h"
 #include "synth/Voice.h"
 
@@ -361,21 +362,7 @@ float ModSrcCFO::get_global_value()
     if (! phasor->is_per_voice() || synth == nullptr)
         return get_value (nullptr);
 
-    const bool two_sided = is_bipolar();
-    float best = 0.0f;
-    int seen = 0;
-    const int active = synth->active_voices.load (std::memory_order_relaxed);
-    for (int i = 0; i < synth->voices.size() && seen < active; ++i)
-    {
-        auto* voice = synth->voices.getUnchecked (i);
-        if (voice == nullptr || ! voice->is_active())
-            continue;
-        const float v = get_value (voice);
-        if (v > best || (two_sided && std::abs (v) > std::abs (best)))
-            best = v;
-        ++seen;
-    }
-    return best;
+    return vexa::max_over_active_voices (synth, [this] (Voice* voice) { return get_value (voice); }, is_bipolar());
 }
 
 ModSrcCFO::PhaseAndValue ModSrcCFO::get_phase_and_value (int slot)

@@ -1,5 +1,6 @@
 #include "modulation/ModSrcValues.h"
 
+#include "synth/ActiveVoices.h"
 #include "synth/Synth.h"
 #include "synth/Voice.h"
 
@@ -105,20 +106,6 @@ float ModSrcValues::max_value() noexcept
 {
     if (synth == nullptr)
         return 0.0f;
-    const bool two_sided = is_bipolar();
-    float best = 0.0f;
-    int seen = 0;
-    const int active = synth->active_voices.load (std::memory_order_relaxed);
-    for (int i = 0; i < synth->voices.size() && seen < active; ++i)
-    {
-        auto* voice = synth->voices.getUnchecked (i);
-        if (voice == nullptr || ! voice->is_active())
-            continue;
-        const float v = value (voice);
-        if (v > best || (two_sided && std::abs (v) > std::abs (best)))
-            best = v;
-        ++seen;
-    }
-    return best;
+    return vexa::max_over_active_voices (synth, [this] (Voice* voice) { return value (voice); }, is_bipolar());
 }
 }

@@ -1,3 +1,4 @@
+#include "dsp/SignalUtilities.h"
 #include "fx/Shimmer2.h"
 #include "support/RealtimeGuard.h"
 
@@ -61,7 +62,7 @@ TEST (Shimmer2, SoftClipOfTheFeedback)
         { 2.0f, 5.0f / 3.0f }, { 7.0f, 5.0f / 3.0f }, { -2.0f, -5.0f / 3.0f }, { std::nanf (""), 0.0f },
     };
     for (const auto& c : cases)
-        EXPECT_NEAR (shimmer_soft_clip (c.x), c.expected, 1e-6f) << c.x;
+        EXPECT_NEAR (soft_saturate (c.x), c.expected, 1e-6f) << c.x;
 }
 
 // "Size" sets the delay's mix from 0.3 to 0.6 and both feedbacks to 0.95 of itself; the tone
