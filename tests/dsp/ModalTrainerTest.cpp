@@ -71,7 +71,7 @@ class ModalTrainerFiles : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
     void TearDown() override { folder.deleteRecursively(); }
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("trainer", "");
+    juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("trainer", "");
 };
 
 TEST_F (ModalTrainerFiles, MonoFilesGiveEqualBanksStereoFilesTwoAndBadFilesTheDefault)

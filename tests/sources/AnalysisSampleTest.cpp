@@ -163,7 +163,7 @@ TEST (AnalysisSample, CycleGridGivesAPowerOfTwoSamplesPerPeriod)
 // file; the signal is peak-normalised unless it is silent.
 TEST (AnalysisSample, LoadsTheOscillatorsChannelNormalised)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("analysis", "");
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("analysis", "");
     ASSERT_TRUE (folder.createDirectory());
     const auto stereo = folder.getChildFile ("stereo.wav");
     const auto mono = folder.getChildFile ("mono.wav");

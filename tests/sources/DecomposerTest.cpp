@@ -107,7 +107,7 @@ protected:
 
     int id = next_log_id();
     Decomposer decomposer { &id };
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("decomposer", "");
+    juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("decomposer", "");
 
     juce::File temp (const juce::String& name) const { return folder.getChildFile (name); }
 };

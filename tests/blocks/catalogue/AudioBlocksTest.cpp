@@ -739,7 +739,7 @@ protected:
     std::vector<std::shared_ptr<VoiceBlock>> chain;
     ResoBlock* block = nullptr;
     BlockStripState strip { juce::Identifier ("fil"), std::make_shared<LockWithCounter>(), model.undo_manager, &model };
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("reso", "");
+    juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("reso", "");
 };
 
 // A trained fingerprint is one undo step; undoing it brings back the default banks.
