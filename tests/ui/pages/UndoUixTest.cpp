@@ -36,7 +36,9 @@ TEST_F (UndoUixTest, AnOscillatorEditUndoneAndRedoneFromTheButtonsRestoresTheSta
     slider.setValue (slider.getMinimum() + 0.3 * (slider.getMaximum() - slider.getMinimum()), juce::sendNotificationSync);
     slider.stoppedDragging();
     // The manager announces changes of its history from the message loop.
-    pump_message_loop (50);
+    auto* undo_button = widget<juce::Button> ("undo");
+    auto* redo_button = widget<juce::Button> ("redo");
+    pump_until ([&] { return undo_button->isEnabled(); }, 2000);
     const auto edited = vts.copyState().createCopy();
     ASSERT_FALSE (edited.isEquivalentTo (before)) << "the drag changed nothing";
 
@@ -52,14 +54,14 @@ TEST_F (UndoUixTest, AnOscillatorEditUndoneAndRedoneFromTheButtonsRestoresTheSta
     model()._on_state_switch_end.add_connection (&counter, [&] { ++ends; });
 
     press ("undo");
-    pump_message_loop (50);
+    pump_until ([&] { return redo_button->isEnabled(); }, 2000);
     EXPECT_TRUE (vts.copyState().isEquivalentTo (before)) << vts.copyState().toXmlString();
     EXPECT_FALSE (widget<juce::Button> ("undo")->isEnabled());
     EXPECT_TRUE (widget<juce::Button> ("redo")->isEnabled());
     EXPECT_EQ (widget<Layoutable> ("redo")->get_tooltip(), "Click to REDO the last undone action: " + name);
 
     press ("redo");
-    pump_message_loop (50);
+    pump_until ([&] { return ! redo_button->isEnabled(); }, 2000);
     EXPECT_TRUE (vts.copyState().isEquivalentTo (edited)) << vts.copyState().toXmlString();
     EXPECT_TRUE (widget<juce::Button> ("undo")->isEnabled());
     EXPECT_FALSE (widget<juce::Button> ("redo")->isEnabled());
