@@ -9,7 +9,11 @@
 #include "processor/PluginProcessor.h"
 #include "ui/framework/Selection.h"
 #include "ui/framework/layouts/TabbedLayout.h"
+#include "core/TheState.h"
+#include "ui/widgets/Buttons.h"
 #include "ui/widgets/LabeledSlider.h"
+#include "ui/widgets/SliderValueDisplay.h"
+#include "ui/widgets/SmallWidgets.h"
 #include "ui/widgets/TextLabel.h"
 
 namespace vexa
@@ -245,5 +249,181 @@ bool TheUixBase::is_existing_audio_file (const juce::String& path)
         return false;
     const juce::File file (path);
     return file.existsAsFile() && is_audio_file (file);
+}
+
+void TheUixBase::set_button_text_colour (const juce::String& button_id, const juce::String& colour_name)
+{
+    auto* button = get<TextToggleButton> (button_id);
+    if (button == nullptr || button->off_clr.name == colour_name)
+        return;
+    button->off_clr = NamedColour (colour_name);
+    button->repaint();
+}
+
+void TheUixBase::flag_tooltip_widget()
+{
+    auto* tips = editor != nullptr ? dynamic_cast<ToolTipWidget*> (editor->kit.get ("tooltips")) : nullptr;
+    if (tips == nullptr)
+    {
+        log_static_error ("uikit tooltips failed");
+        return;
+    }
+    tips->update_requested = true;
+}
+
+void TheUixBase::connect_user_message_widget (const juce::String& id)
+{
+    auto* widget = get<UserMessageWidget> (id);
+    if (widget != nullptr && editor != nullptr)
+        if (auto* p = editor->processor)
+            widget->connect (p->user_message);
+}
+
+void TheUixBase::on_patch_filename_changed (Receiver* receiver, std::function<void()> fn)
+{
+    if (model != nullptr && model->state != nullptr)
+        model->state->_on_patch_filename_change.add_connection (receiver, std::move (fn));
+}
+
+void TheUixBase::set_patch_name (const juce::String& name)
+{
+    if (model != nullptr && model->state != nullptr)
+        model->state->set_patch_name (name, true);
+}
+
+std::shared_ptr<PluginParam> TheUixBase::_slider_param (const juce::String& slider_id)
+{
+    auto* slider = get<LabeledSlider> (slider_id);
+    return slider != nullptr && slider->slider != nullptr ? slider->slider->get_bound_param() : nullptr;
+}
+
+juce::PopupMenu TheUixBase::make_bpm_menu (const juce::String& sync_param_id, const juce::String& bpm_param_id, const juce::String& undo_name)
+{
+    juce::PopupMenu menu;
+    for (int bpm = 20; bpm < 200; ++bpm)
+        menu.addItem (juce::String (bpm), true, false, [this, bpm, sync_param_id, bpm_param_id, undo_name]
+        {
+            begin_transaction (undo_name);
+            // From now on the tempo follows the parameter instead of the host.
+            if (is_param_on (sync_param_id))
+                set_param_value (sync_param_id, 0.0f);
+            set_param_real_value (bpm_param_id, bpm);
+            end_transaction();
+        });
+    return menu;
+}
+
+void TheUixBase::show_bpm_popup (const juce::String& target_id, const juce::String& sync_param_id, const juce::String& bpm_param_id,
+                                 const juce::String& undo_name)
+{
+    auto menu = make_bpm_menu (sync_param_id, bpm_param_id, undo_name);
+    run_popup_at (menu, target_id, 18);
+}
+
+juce::PopupMenu TheUixBase::make_rate_menu (const juce::String& slider_id, const juce::String& undo_name, bool up_to_4_bars)
+{
+    juce::PopupMenu menu;
+    const SyncRateTable table;
+    auto param = _slider_param (slider_id);
+    for (int position = 0; position < table.order.size(); ++position)
+    {
+        if (up_to_4_bars && position >= 5 && position <= 11)
+            continue;
+        const int index = table.order[position];
+        const auto& name = table.names[index];
+        const float rate = (float) table.rates[index];
+        menu.addItem (name, true, false, [this, param, rate, undo_name]
+        {
+            if (param == nullptr)
+                return;
+            begin_transaction (undo_name);
+            param->set_value (rate);
+            end_transaction();
+        });
+        if (name.startsWith ("1/32") || position == 5 || position == 11 || (up_to_4_bars && position == 4))
+            menu.addColumnBreak();
+    }
+    return menu;
+}
+
+void TheUixBase::show_rate_popup (const juce::String& target_id, const juce::String& slider_id, const juce::String& undo_name,
+                                  bool up_to_4_bars)
+{
+    auto menu = make_rate_menu (slider_id, undo_name, up_to_4_bars);
+    run_popup_at (menu, target_id, 5);
+}
+
+void TheUixBase::add_slider_context_menu_on_right_mouse_down (const juce::String& slider_id, juce::Component* target,
+                                                              const juce::StringArray& names, const juce::Array<float>& values)
+{
+    if (names.size() != values.size())
+        return;
+    auto param = _slider_param (slider_id);
+    if (param == nullptr)
+        return;
+    on_right_mouse_down (slider_id, this, [this, target, param, names, values]
+    {
+        juce::PopupMenu menu;
+        for (int i = 0; i < names.size(); ++i)
+        {
+            const float value = values[i];
+            menu.addItem (names[i], true, false, [this, param, value]
+            {
+                begin_transaction ("Set value for param " + param->description.short_name);
+                param->set_value (value);
+                end_transaction();
+            });
+        }
+        run_popup (menu, target, 2);
+    });
+}
+
+void TheUixBase::enable_slider_values (const juce::String& slider_id)
+{
+    auto* slider = get<LabeledSlider> (slider_id);
+    if (slider == nullptr)
+        return;
+    auto name = [slider]
+    {
+        auto p = slider->slider != nullptr ? slider->slider->get_bound_param() : nullptr;
+        return p != nullptr ? p->description.short_name : juce::String ("unsynced");
+    };
+    SliderValuesDisplayer::enable (this, slider, slider->label.get(), name, SliderValuesDisplayer::create_normal_conversion_function (slider));
+}
+
+void TheUixBase::enable_slider_values_with (const juce::String& slider_id, std::function<juce::String (float)> conversion)
+{
+    if (auto* slider = get<LabeledSlider> (slider_id))
+        SliderValuesDisplayer::enable (this, slider, std::move (conversion));
+}
+
+void TheUixBase::show_slider_values_always (const juce::String& slider_id, const juce::String& prefix, const juce::String& suffix)
+{
+    if (auto* slider = get<LabeledSlider> (slider_id))
+        SliderValuesDisplayer::show_always (this, slider, prefix, suffix);
+}
+
+void TheUixBase::_update_synced_rate_label (const juce::String& slider_id, const juce::String& label_id, float& cache)
+{
+    auto param = _slider_param (slider_id);
+    if (param == nullptr)
+        return;
+    const float value = param->float_value->get_value();
+    if (value == cache)
+        return;
+    cache = value;
+    set_label_text (label_id, SyncRateTable().name_for (value).toUpperCase());
+}
+
+void TheUixBase::_update_bpm_label (const juce::String& sync_param_id, const juce::String& bpm_param_id, const juce::String& label_id,
+                                    float& cache)
+{
+    if (model == nullptr)
+        return;
+    const float bpm = (float) (is_param_on (sync_param_id) ? model->get_bpm() : get_param_value (bpm_param_id));
+    if (bpm == cache)
+        return;
+    cache = bpm;
+    set_label_text (label_id, juce::String (std::round (bpm), 0));
 }
 }
