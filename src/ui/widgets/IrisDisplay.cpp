@@ -3,6 +3,7 @@
 #include "model/TheModel.h"
 #include "params/ParamRegistry.h"
 #include "params/PluginParam.h"
+#include "core/VexaUndoManager.h"
 #include "sources/NMFSet.h"
 #include "ui/framework/PluginUi.h"
 
@@ -181,5 +182,98 @@ void IrisDisplay::paint (juce::Graphics& g)
         else
             g.strokePath (paths[(size_t) k], juce::PathStrokeType (1.0f));
     }
+}
+
+IrisPosDisplay::IrisPosDisplay (PluginUi* root_ui, std::function<juce::Array<float>()> source,
+                                std::shared_ptr<PluginParam> param)
+    : Layoutable (root_ui, *this, LayoutGeometry {}), positions_source (std::move (source)),
+      position_param (std::move (param))
+{
+    if (root_ui != nullptr)
+        undo = root_ui->undo_manager;
+    startTimer (50);
+}
+
+IrisPosDisplay::~IrisPosDisplay()
+{
+    stopTimer();
+    unlink_all();
+}
+
+void IrisPosDisplay::timerCallback()
+{
+    if (is_greyed_out())
+    {
+        if (! positions.isEmpty())
+        {
+            positions.clear();
+            repaint();
+        }
+        return;
+    }
+    if (! positions_source)
+        return;
+    auto now = positions_source();
+    bool same = now.size() == positions.size();
+    for (int i = 0; same && i < now.size(); ++i)
+        same = now.getUnchecked (i) == positions.getUnchecked (i);
+    if (same)
+        return;
+    positions = std::move (now);
+    repaint();
+}
+
+void IrisPosDisplay::paint (juce::Graphics& g)
+{
+    g.setColour (mode == 2 ? pos_bar_v2.get() : pos_bar.get());
+    const float cx = static_cast<float> (getWidth() / 2);
+    const float R = static_cast<float> (getHeight() / 2);
+    for (const float d : positions)
+        if (d != -1.0f)
+            g.drawLine (cx, R, cx + R * fast_cos_turns (d - 0.25f), R - R * fast_cos_turns (d), 2.0f);
+}
+
+void IrisPosDisplay::mouseDown (const juce::MouseEvent&)
+{
+    if (position_param == nullptr || drag_start != -1.0f)
+        return;
+    if (root != nullptr)
+        root->select_param_widget (position_param->description.id);
+    juce::Desktop::getInstance().getMainMouseSource().enableUnboundedMouseMovement (true);
+    if (undo != nullptr)
+        undo->begin_transaction ("Change IRIS-position.");
+    drag_start = juce::jlimit (0.0f, 1.0f, position_param->get_value01());
+    position_param->float_value->begin_gesture();
+}
+
+void IrisPosDisplay::mouseDrag (const juce::MouseEvent& e)
+{
+    if (position_param == nullptr || drag_start == -1.0f || getHeight() <= 0)
+        return;
+    const float dy = static_cast<float> (e.getPosition().y - e.getMouseDownY());
+    position_param->float_value->set_value01 (
+        juce::jlimit (0.0f, 1.0f, drag_start - dy / (0.7f * static_cast<float> (getHeight()))));
+}
+
+void IrisPosDisplay::mouseUp (const juce::MouseEvent&)
+{
+    if (position_param == nullptr || drag_start < 0.0f || drag_start > 1.0f)
+        return;
+    juce::Desktop::getInstance().getMainMouseSource().enableUnboundedMouseMovement (false);
+    position_param->float_value->end_gesture();
+    if (undo != nullptr)
+        undo->end_transaction();
+    drag_start = -1.0f;
+}
+
+void IrisPosDisplay::mouseDoubleClick (const juce::MouseEvent&)
+{
+    if (position_param == nullptr || drag_start != -1.0f)
+        return;
+    if (undo != nullptr)
+        undo->begin_transaction ("Reset IRIS-position.");
+    position_param->float_value->reset_to_default();
+    if (undo != nullptr)
+        undo->end_transaction();
 }
 }

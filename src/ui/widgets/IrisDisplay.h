@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 // Oscillator 1's re-synthesised sound as an iris: four rings of radial lines (wavetable mode) or
@@ -15,6 +16,8 @@
 namespace vexa
 {
 struct IrisInfo;
+class PluginParam;
+class VexaUndoManager;
 
 // cos (2 pi u) for an angle u in turns, by a polynomial.
 float fast_cos_turns (float u) noexcept;
@@ -56,5 +59,32 @@ public:
     bool redraw = true;
     bool pending = false;
     int countdown = 25;
+};
+
+// One hand from the iris centre for each sounding voice, at the voice's position in the sound.
+// A vertical drag changes the position parameter inside one undo step; a double-click resets it.
+class IrisPosDisplay : public juce::Component, public Layoutable, public juce::Timer
+{
+public:
+    IrisPosDisplay (PluginUi* root, std::function<juce::Array<float>()> positions_source,
+                    std::shared_ptr<PluginParam> position_param);
+    ~IrisPosDisplay() override;
+
+    void paint (juce::Graphics& g) override;
+    void timerCallback() override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+
+    std::function<juce::Array<float>()> positions_source;
+    std::shared_ptr<PluginParam> position_param;
+    // The editor's; null without one, and then drags make no undo steps.
+    VexaUndoManager* undo = nullptr;
+    juce::Array<float> positions;
+    NamedColour pos_bar { "pos_bar" };
+    NamedColour pos_bar_v2 { "pos_bar_v2" };
+    int mode = -1;
+    float drag_start = -1.0f;
 };
 }

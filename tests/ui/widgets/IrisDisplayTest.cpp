@@ -1,6 +1,11 @@
 #include "ui/EditorTestKit.h"
 #include "ui/widgets/IrisDisplay.h"
 
+#include "core/InstanceLog.h"
+#include "core/VexaUndoManager.h"
+#include "params/ParamDecl.h"
+#include "params/ParamDescription.h"
+#include "params/PluginParam.h"
 #include "sources/NMFSet.h"
 #include "support/TestEnvironment.h"
 
@@ -145,5 +150,76 @@ TEST_F (IrisDisplayTest, NewIrisDataSetsBasesAndTooltip)
     display.redraw = false;
     display.set_iris_data (nullptr);
     EXPECT_TRUE (display.redraw);
+}
+}
+
+
+namespace vexa::test
+{
+namespace
+{
+struct PosRig
+{
+    PosRig()
+    {
+        register_description (ParamDecl ("iris_pos_test", "iris_pos_test", "").with_range (0.0f, 1.0f).with_default01 (0.25f));
+        auto node = make_dyn_param ("iris_pos_test");
+        state.appendChild (node, nullptr);
+        param = std::make_shared<PluginParam> (node, &undo, 24);
+        display.undo = &undo;
+        display.stopTimer();
+        display.setBounds (0, 0, 100, 100);
+        undo._on_new_transaction.add_connection (&names, [this] (juce::String n) { transactions.add (n); });
+    }
+    juce::MouseEvent event (juce::Point<float> down, juce::Point<float> at, int clicks)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &display, &display, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(),
+                                 clicks, false);
+    }
+    struct Names : Receiver { ~Names() override { unlink_all(); } } names;
+    InstanceLog log;
+    VexaUndoManager undo { log.id, 30000, 500 };
+    juce::ValueTree state { "TEST" };
+    std::shared_ptr<PluginParam> param;
+    juce::Array<float> voice_positions;
+    IrisPosDisplay display { nullptr, [this] { return voice_positions; }, nullptr };
+    juce::StringArray transactions;
+};
+}
+
+using IrisPosDisplayTest = EditorTest;
+
+TEST_F (IrisPosDisplayTest, HandsPointAtTheVoicePositions)
+{
+    PosRig rig;
+    rig.voice_positions = { 0.0f, -1.0f, 0.25f };
+    rig.display.timerCallback();
+    const auto image = render (rig.display);
+    save_screenshot (image, "iris_hands");
+    struct Probe { int x, y; bool inked; };
+    const Probe probes[] = { { 50, 10, true }, { 90, 50, true }, { 50, 90, false }, { 10, 50, false } };
+    for (const auto& p : probes)
+        EXPECT_EQ (image.getPixelAt (p.x, p.y).getAlpha() > 0, p.inked) << p.x << "," << p.y;
+}
+
+TEST_F (IrisPosDisplayTest, DragAndDoubleClickChangeThePositionInNamedSteps)
+{
+    PosRig rig;
+    rig.display.position_param = rig.param;
+    rig.param->set_value01 (0.5f);
+    const juce::Point<float> down (50.0f, 40.0f), below (50.0f, 75.0f);
+    rig.display.mouseDown (rig.event (down, down, 1));
+    EXPECT_FLOAT_EQ (rig.display.drag_start, 0.5f);
+    rig.display.mouseDrag (rig.event (down, below, 1));
+    EXPECT_NEAR (rig.param->get_value01(), 0.0f, 1e-6f);
+    // A double-click during a drag changes nothing.
+    rig.display.mouseDoubleClick (rig.event (down, below, 2));
+    EXPECT_NEAR (rig.param->get_value01(), 0.0f, 1e-6f);
+    rig.display.mouseUp (rig.event (down, below, 1));
+    EXPECT_EQ (rig.display.drag_start, -1.0f);
+    rig.display.mouseDoubleClick (rig.event (down, down, 2));
+    EXPECT_NEAR (rig.param->get_value01(), 0.25f, 1e-6f);
+    EXPECT_EQ (rig.transactions, juce::StringArray ({ "Change IRIS-position.", "Reset IRIS-position." }));
 }
 }
