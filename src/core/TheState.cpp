@@ -8,6 +8,7 @@
 #include "ids/StateIds.h"
 
 #include <map>
+#include <optional>
 
 namespace vexa
 {
@@ -533,13 +534,30 @@ juce::ValueTree TheState::convert_adsr_params (juce::ValueTree tree)
 
 // ---------------------------------------------------------------- state switch
 
+bool TheState::_may_switch_here() const
+{
+    if (owner_building)
+        return true;
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+
+bool TheState::_run_on_state_thread (const std::function<void()>& call)
+{
+    if (_may_switch_here())
+    {
+        call();
+        return true;
+    }
+    return run_on_message_thread (call);
+}
+
 bool TheState::set_plugin_state (juce::ValueTree tree, const juce::String& transaction_name,
                                  const juce::StringArray& kept_param_ids, bool dirty)
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    const bool on_message_thread = mm != nullptr && mm->isThisTheMessageThread();
+    const bool here = _may_switch_here();
 
-    if (! on_message_thread && ! _is_pluginval_host)
+    if (! here && ! _is_pluginval_host)
     {
         juce::WeakReference<Receiver> weak (this);
         const bool posted = juce::MessageManager::callAsync ([weak, tree, transaction_name]
@@ -557,14 +575,16 @@ bool TheState::set_plugin_state (juce::ValueTree tree, const juce::String& trans
     }
 
     if (_is_pluginval_host)
-    {
         wait_ms (post_wait_ms);
-        // The parts, the undo manager and the listeners are message-thread objects.
-        return run_on_message_thread ([&] { _switch_state (tree, transaction_name, kept_param_ids, dirty); });
+
+    if (here)
+    {
+        _switch_state (tree, transaction_name, kept_param_ids, dirty);
+        return true;
     }
 
-    _switch_state (tree, transaction_name, kept_param_ids, dirty);
-    return true;
+    // The parts, the undo manager and the listeners are message-thread objects.
+    return run_on_message_thread ([&] { _switch_state (tree, transaction_name, kept_param_ids, dirty); });
 }
 
 void TheState::_switch_state (juce::ValueTree tree, const juce::String& transaction_name,
@@ -799,7 +819,7 @@ juce::ValueTree TheState::_make_chunk_tree()
 void TheState::write_state_chunk (juce::MemoryBlock& destination, bool as_xml)
 {
     juce::ValueTree copy;
-    if (! run_on_message_thread ([&] { copy = _make_chunk_tree(); }))
+    if (! _run_on_state_thread ([&] { copy = _make_chunk_tree(); }))
     {
         log_error ("can't store plugin state - the message thread is not reachable");
         copy = {};
@@ -896,7 +916,7 @@ bool TheState::read_state_chunk (const void* data, int size, bool as_xml, const 
 
     if (! as_xml)
     {
-        const bool taken = run_on_message_thread ([&]
+        const bool taken = _run_on_state_thread ([&]
         {
             _take_provider_tree (root, setup_provider, true);
             _take_provider_tree (root, instance_vals_provider, false);
@@ -973,7 +993,11 @@ bool TheState::load_from_file (juce::File file, bool remember_file, const juce::
     if (! read_file_capped (file, block, max_state_stream_bytes))
         return false;
 
-    const ScopedStateLock hold (*_state_lock);
+    // Held across the read and the switch only when the switch runs on this thread: a switch
+    // handed to the message thread takes the lock there, and must not wait for this one.
+    std::optional<ScopedStateLock> hold;
+    if (_may_switch_here())
+        hold.emplace (*_state_lock);
     if (! read_state_chunk (block.getData(), (int) block.getSize(), false, kept_param_ids))
         return false;
 

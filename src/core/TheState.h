@@ -122,7 +122,8 @@ public:
 
     // Replaces the sound by the tree in one undo transaction; the parameters in kept_param_ids
     // keep their values. Off the message thread the switch is posted there and the call returns
-    // after about a second. False only when such a post failed (nothing changes then).
+    // after about a second, unless the owner is being built (see owner_building). False only
+    // when such a post failed (nothing changes then).
     bool set_plugin_state (juce::ValueTree tree, const juce::String& transaction_name,
                            const juce::StringArray& kept_param_ids, bool dirty);
     void copy_part_properties (juce::ValueTree new_part, juce::ValueTree live, juce::ValueTree defaults);
@@ -175,6 +176,11 @@ public:
     bool _eternal_object_ids = false;
     ChunkProvider setup_provider;
     ChunkProvider instance_vals_provider;
+    // Set by the owner while it builds itself, on whatever thread the host creates the instance:
+    // nothing else can reach the state yet, so loads and switches run completely on that thread
+    // and are in place when they return, and nothing waits for the message thread, which the
+    // host may be holding until the instance exists.
+    bool owner_building = false;
 
     Signal<bool> _on_unsaved_state_change { "TheState::_on_unsaved_state_change" };
     Signal<> _on_patch_name_change;
@@ -201,6 +207,11 @@ private:
     int _dirty_delay_count = 0;
 
     void _remove_listener (Listener* listener);
+    // Whether this thread may touch the parts, the stores and the undo history itself.
+    bool _may_switch_here() const;
+    // Runs the call here when this thread may, else on the message thread and waits for it;
+    // false when it could not be posted. Never call it while holding the state lock.
+    bool _run_on_state_thread (const std::function<void()>& call);
     void _switch_state (juce::ValueTree tree, const juce::String& transaction_name,
                         const juce::StringArray& kept_param_ids, bool dirty);
     void _apply_param_values (const juce::ValueTree& tree, const juce::StringArray& kept_param_ids);

@@ -109,6 +109,8 @@ public:
     void reset() noexcept;
     // Any thread: the next 16 MIDI passes carry all-notes-off.
     void arm_note_off_sweep() noexcept { note_off_sweep.exchange (sweep_length); }
+    // Before the first audio pass, when no note can be sounding yet: nothing is left to sweep.
+    void disarm_note_off_sweep() noexcept { note_off_sweep.store (0); }
 
     static constexpr int sweep_length = 16;
 

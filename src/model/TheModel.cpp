@@ -141,7 +141,14 @@ TheModel::TheModel (ModelHost& owner, const BlockChainDefs& defs) : Model (owner
     last_saved_properties->reload();
     last_save_time = last_saved_properties->getValue ("last_time", "0").getLargeIntValue();
 
+    // Hosts build instances on threads of their own and may render at once: the start-up sound
+    // is loaded right here, whatever the thread, and is in place before the first audio block.
+    state->owner_building = true;
     set_plugin_state_from_file (get_startup_preset_file(), false, {}, [] {});
+    state->owner_building = false;
+    // Nothing can be sounding yet, so the notes of the first block must not meet the sweep that
+    // the load's panic and block inserts armed.
+    midi_chain->disarm_note_off_sweep();
 
     undo_manager->clearUndoHistory();
     undo_manager->_log_new_transactions = true;

@@ -167,4 +167,18 @@ PresetInfo read_preset_info (const juce::File& file)
     return PresetInfo (PresetInfo::Info::make (location.name.toUpperCase(), file, location.pack.toUpperCase(),
                                                sub_folder.toUpperCase(), author.toUpperCase(), notes, tags));
 }
+bool same_preset_list (const juce::Array<PresetInfo>& a, const juce::Array<PresetInfo>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+    {
+        const auto& x = a.getReference (i).get();
+        const auto& y = b.getReference (i).get();
+        if (x.name != y.name || x.author != y.author || x.pack != y.pack || x.sub_folder != y.sub_folder || x.notes != y.notes
+            || x.key != y.key || x.tags != y.tags || x.file != y.file)
+            return false;
+    }
+    return true;
+}
 }

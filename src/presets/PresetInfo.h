@@ -48,6 +48,9 @@ public:
     std::shared_ptr<const Info> info;
 };
 
+// Same presets in the same order: every text field, the tags and the file equal.
+bool same_preset_list (const juce::Array<PresetInfo>& a, const juce::Array<PresetInfo>& b);
+
 // The summary of a preset file, or the empty record (with a static log line naming what was
 // wrong with a file that exists).
 PresetInfo read_preset_info (const juce::File& file);

@@ -8,6 +8,8 @@
 #include "core/VexaUndoManager.h"
 #include "engine/Model.h"
 
+#include <algorithm>
+
 namespace vexa
 {
 namespace
@@ -23,6 +25,17 @@ namespace
         return message.getRawDataSize() >= 3 && status >= 0xb0 && status <= 0xbf;
     }
 }
+
+class PluginProcessor::DisplayFeed : public juce::Timer
+{
+public:
+    explicit DisplayFeed (PluginProcessor& owner) : _owner (owner) { startTimer (30); }
+    ~DisplayFeed() override { stopTimer(); }
+    void timerCallback() override { _owner.deliver_display_midi(); }
+
+private:
+    PluginProcessor& _owner;
+};
 
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -47,12 +60,14 @@ PluginProcessor::PluginProcessor()
     // The MIDI chain's transformers swap storage with this buffer, so it has their room.
     midi_scratch.ensureSize (12296);
     startTimer (1000);
+    display_feed = std::make_unique<DisplayFeed> (*this);
 }
 
 PluginProcessor::~PluginProcessor()
 {
     unlink_all();
     stopTimer();
+    display_feed.reset();
     mpe_instrument.reset();
     bypass_parameter.reset();
     user_message.reset();
@@ -112,6 +127,17 @@ void PluginProcessor::set_up_mpe_instrument()
     mpe_instrument->setZoneLayout (layout);
 }
 
+void PluginProcessor::deliver_display_midi()
+{
+    const auto scope = display_fifo.read (display_fifo.getNumReady());
+    scope.forEach ([this] (int index)
+    {
+        const auto& slot = display_queue[(size_t) index];
+        if (mpe_instrument != nullptr)
+            mpe_instrument->processNextMidiEvent (juce::MidiMessage (slot.bytes.data(), slot.size));
+    });
+}
+
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int requested = requested_latency.load (std::memory_order_relaxed);
@@ -130,7 +156,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         {
             // Longer messages are system-exclusive, which the instrument ignores; building one
             // would allocate.
-            if (meta.numBytes > 3)
+            if (meta.numBytes > 3 || meta.numBytes < 1)
                 continue;
             const auto message = meta.getMessage();
             if (is_controller (message))
@@ -142,7 +168,12 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
                 if (rpn_detector.parseControllerMessage ((raw[0] & 0x0f) + 1, raw[1] & 0x7f, raw[2] & 0x7f, rpn))
                     continue;
             }
-            mpe_instrument->processNextMidiEvent (message);
+            const auto scope = display_fifo.write (1);
+            if (scope.blockSize1 < 1)
+                break;
+            auto& slot = display_queue[(size_t) scope.startIndex1];
+            std::copy (meta.data, meta.data + meta.numBytes, slot.bytes.begin());
+            slot.size = meta.numBytes;
         }
     }
 
@@ -173,6 +204,10 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         remaining -= n;
     }
 
+    // An instrument has no input to pass on: bypassed, it is silent, and never hands the host
+    // back whatever its buffer held before (hosts may hand in buffers they never cleared).
+    if (bypassed)
+        buffer.clear();
     midi.clear();
 }
 }

@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -33,8 +34,8 @@ public:
     void prepareToPlay (double sample_rate, int maximum_block_size) override;
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    // The host's buffer stays as it came.
-    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    // Silence: an instrument has no input to pass on.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { buffer.clear(); }
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
@@ -75,6 +76,11 @@ public:
     // Lower zone with 15 member channels (per-note bend 48, master bend 24), no upper zone,
     // pitch bend tracking all notes of a channel. Makes the instrument when there is none yet.
     void set_up_mpe_instrument();
+    // Hands the messages the audio callback queued for the display instrument to it, in order.
+    // JUCE's instrument grows and shrinks its note list as notes come and go, so it takes them
+    // here, on the message thread (a timer calls this some 30 times a second), never on the audio
+    // thread; its listeners are called here too. Message thread.
+    void deliver_display_midi();
 
     juce::SharedResourcePointer<ReleasePool> release_pool;
     std::unique_ptr<SettingsFile> settings;
@@ -92,5 +98,19 @@ public:
     juce::MidiRPNDetector rpn_detector;
     std::atomic<int> requested_latency { 0 };
     std::atomic<int> reported_latency { 0 };
+
+private:
+    struct ShortMessage
+    {
+        std::array<juce::uint8, 3> bytes {};
+        int size = 0;
+    };
+    class DisplayFeed;
+
+    // Written by the audio callback, read by deliver_display_midi; a full queue drops messages.
+    static constexpr int display_queue_size = 1024;
+    juce::AbstractFifo display_fifo { display_queue_size };
+    std::array<ShortMessage, display_queue_size> display_queue;
+    std::unique_ptr<juce::Timer> display_feed;
 };
 }

@@ -1,7 +1,10 @@
 #include "sources/Decomposer.h"
 
 #include "core/PluginLog.h"
+#include "sources/ChannelPair.h"
 #include "sources/ColourAnalysis.h"
+#include "sources/PsolaIndex.h"
+#include "sources/ShortTimeTransform.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -130,20 +133,132 @@ std::shared_ptr<NMFSet> Decomposer::make_wavetable_set (const juce::String& path
     return set;
 }
 
+double snap_to_semitone (double hz)
+{
+    const double p = fold_pitch (hz);
+    const int n = (int) std::round (12.0 * std::log (p / 440.0) / std::log (2.0) + 69.01);
+    return (double) (440.0f * std::pow (2.0f, (float) (n - 69) / 12.0f));
+}
+
 std::shared_ptr<NMFSet> Decomposer::make_grain_set (const juce::String& path, int oscillator)
 {
     auto set = std::make_shared<NMFSet>();
+    auto grain = std::make_shared<Grain4Set>();
     AnalysisSample sample;
     sample.load (path, oscillator == 1 ? 1 : 2);
     sample.resample_to (44100.0);
+    if (sample.is_valid())
+    {
+        if ((int) sample.samples.size() < 8192)
+            sample.samples.resize (8192, 0.0f);
+        else if ((int) sample.samples.size() > 882000)
+            sample.samples.resize (882000);
+    }
     if (! sample.is_valid())
     {
         log ("Grain4Nmf: " + path + " cant be read as audio file.");
         return set;
     }
-    // Not built yet: the grain analysis needs the short-time transform and the cycle marks of
-    // the grain player; until then the set stays invalid and nothing is stored.
+
+    const int length = (int) sample.samples.size();
+    set->sample_rate = grain->sample_rate = sample.sample_rate;
+    set->pitch = grain->pitch = snap_to_semitone (sample.estimate_pitch());
+    set->duration = grain->duration = sample.duration();
+    set->name = grain->name = sample.name;
+
+    ShortTimeTransform transform (stft_order, stft_overlap);
+    ChannelPair pair;
+    pair.first = sample.samples;
+    pair.sample_rate = sample.sample_rate;
+    const int padding = 2 * transform.frame;
+    pair = pair.pad_to_multiple (transform.hop).pad_both_ends (padding);
+    const auto X = transform.forward (pair.first.data(), (int) pair.first.size());
+
+    Matrix V (X.rows, X.columns), phases (X.rows, X.columns);
+    for (int j = 0; j < X.rows; ++j)
+        for (int i = 0; i < X.columns; ++i)
+        {
+            const auto x = X.at (j, i);
+            V (j, i) = std::hypot (x.real(), x.imag());
+            phases (j, i) = std::atan2 (x.imag(), x.real());
+        }
+    Matrix W = Matrix::Zero (X.rows, component_count);
+    Matrix H = Matrix::Zero (component_count, X.columns);
+    if (! factorise (W, H, V))
+        return set;
+    normalise_factors (W, H);
+    sort_components (W, H);
+
+    const Matrix P = W * H;
+    ComplexGrid layer_spectrum (X.rows, X.columns);
+    for (int k = 0; k < component_count; ++k)
+    {
+        report_progress ((double) (max_iterations + 2 * k) / (double) (max_iterations + 15));
+        if (cancelled())
+            return set;
+        const Matrix M = V.cwiseProduct (W.col (k) * H.row (k)).cwiseQuotient ((P.array() + epsilon).matrix());
+        for (int j = 0; j < X.rows; ++j)
+            for (int i = 0; i < X.columns; ++i)
+                layer_spectrum.at (j, i) = std::polar (M (j, i), phases (j, i));
+        const auto out = transform.inverse (layer_spectrum);
+        std::vector<float> layer;
+        if ((int) out.size() > 2 * padding)
+            layer.assign (out.begin() + padding, out.end() - padding);
+        layer.resize ((size_t) length, 0.0f);
+        grain->layers.push_back (std::move (layer));
+    }
+    set->grain = grain;
+    grain->duration = (double) grain->layers.front().size() / grain->sample_rate;
+
+    // The segmentation closes with a mark one cycle past its last step, which can lie beyond the
+    // signal; a stored set keeps only marks inside its layers, so those would lose it on reload.
+    auto marks = find_cycle_marks (sample.samples, { 1024, 768, 512, 384, 256, 192, 128, 96, 64 });
+    marks.erase (std::remove_if (marks.begin(), marks.end(), [length] (int m) { return m >= length; }), marks.end());
+    grain->cycle_marks = marks;
+
+    make_layer_specs (*set, W, set->sample_rate);
+    make_envelopes_from_layers (*set);
+
+    const PsolaIndex index (marks, length);
+    const double tau = index.median;
+    log ("Median-tau:" + juce::String (tau));
+    if (tau > 0.0)
+    {
+        double pitch = set->sample_rate / tau;
+        if (tau < 2040.0)
+        {
+            pitch = fold_pitch (pitch);
+            log ("Estimated pitch based on detected median cycle length and with octave adjustment:" + juce::String (pitch));
+        }
+        else
+        {
+            log ("Detected wavetable - skipped octave adjustment, pitch estimate:" + juce::String (pitch));
+        }
+        set->set_pitch (pitch);
+    }
     return set;
+}
+
+void Decomposer::make_envelopes_from_layers (NMFSet& set) const
+{
+    if (set.grain == nullptr)
+        return;
+    for (int k = 0; k < component_count && k < (int) set.grain->layers.size(); ++k)
+    {
+        report_progress ((double) (2 * k + max_iterations) / (double) (max_iterations + 8));
+        const auto& layer = set.grain->layers[(size_t) k];
+        const int c = (int) layer.size() / envelope_points;
+        auto env = std::make_shared<WtEnv>();
+        env->values.assign ((size_t) envelope_points, 0.0f);
+        for (int j = 0; j < envelope_points && c > 0; ++j)
+        {
+            float peak = 0.0f;
+            for (int i = j * c; i < j * c + c; ++i)
+                peak = std::max (peak, std::abs (layer[(size_t) i]));
+            env->values[(size_t) j] = peak;
+        }
+        set.envs[(size_t) k] = env;
+    }
 }
 
 void Decomposer::make_spectrogram (Matrix& V, const AnalysisSample& sample, const std::vector<int>& starts) const

@@ -20,6 +20,10 @@ namespace vexa
 // Mode 1 makes wavetable layers, mode 2 a grain analysis. One instance serves one request.
 // Threads: decompose runs on a worker thread (behind a progress window); it touches only its
 // own objects and the log. on_progress and is_cancelled are called on that thread.
+// The folded estimate snapped to the nearest equal-tempered semitone of A = 440 Hz; the
+// offset leans a note just under half a semitone upward.
+double snap_to_semitone (double hz);
+
 class Decomposer
 {
 public:
@@ -49,6 +53,10 @@ public:
                                           const std::vector<int>& starts) const;
     // The set's pitch from the strongest bin of the component spectra, folded.
     void refine_pitch (NMFSet& set, const Matrix& W) const;
+
+    // ---- grain mode ----
+    // Envelope j of layer k: the peak magnitude of the j-th of envelope_points equal stretches.
+    void make_envelopes_from_layers (NMFSet& set) const;
 
     // ---- factorisation and component shaping ----
     // V ~ W H from a fixed start; false when cancelled (W and H then hold the last iteration).

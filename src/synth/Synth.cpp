@@ -13,6 +13,8 @@ Synth::Synth (int count, IModSrcProvider* provider, std::shared_ptr<IParamRegist
     voices.ensureStorageAllocated (count);
     instrument.setPressureTrackingMode (juce::MPEInstrument::allNotesOnChannel);
     instrument.setTimbreTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+    note_tracker.set_tracking_modes (juce::MPEInstrument::lastNotePlayedOnChannel, juce::MPEInstrument::allNotesOnChannel,
+                                     juce::MPEInstrument::allNotesOnChannel);
 }
 
 Synth::~Synth() = default;
@@ -36,6 +38,8 @@ void Synth::prepare (double rate)
         return;
     sample_rate = rate;
     setCurrentPlaybackSampleRate (rate);
+    // What the base does to its instrument at a new rate.
+    note_tracker.release_all();
     book.set_sample_rate (rate);
     on_prepare (rate);
     if (mod_src_provider != nullptr)
@@ -103,7 +107,11 @@ void Synth::handleMidiEvent (const juce::MidiMessage& message)
         if (channel == 1 && mod_src_provider != nullptr)
             mod_src_provider->master_pitch_bend (bend);
     }
-    juce::MPESynthesiser::handleMidiEvent (message);
+    if (message.isController())
+        handleController (message.getChannel(), message.getControllerNumber(), message.getControllerValue());
+    else if (message.isProgramChange())
+        handleProgramChange (message.getChannel(), message.getProgramChangeNumber());
+    note_tracker.process (message);
 }
 
 void Synth::handleController (int channel, int controller, int value)

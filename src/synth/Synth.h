@@ -3,6 +3,7 @@
 #include "dsp/FloatBuffer.h"
 #include "synth/ExpressionTracker.h"
 #include "synth/MonoNoteStack.h"
+#include "synth/MpeNoteTracker.h"
 #include "synth/SynthModulation.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -80,6 +81,9 @@ public:
     float reference_pitch = 440.0f;
     ExpressionTracker expression;
     bool track_expression = true;
+    // Plays the part of JUCE's instrument for the incoming MIDI, without allocating; the base's
+    // instrument keeps the settings the synthesiser was given but sees no events.
+    MpeNoteTracker note_tracker { *this };
     // Set by the owning model before it builds the sources, which take them from here: the
     // player's setup, the chains "exp1".."exp3" (expression sources) and "cfo1".."cfo3" (LFOs),
     // the host's play head (tempo-synced LFOs) and the undo manager of curve edits (keytrack).

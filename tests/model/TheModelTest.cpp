@@ -37,6 +37,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace vexa
 {
 namespace
@@ -88,8 +92,8 @@ namespace
         float get01 (const juce::String& id) { return model().get_param (id)->get_value01(); }
 
         // Renders sub-blocks of 32 samples; the MIDI buffer is filled by the caller for the first.
-        // Oscillator 1 holds a one-partial 220 Hz set, the model runs at 48 kHz and its start-up
-        // sweep of the MIDI chain is over; the returned buffer has room for the test's events.
+        // Oscillator 1 holds a one-partial 220 Hz set, the model runs at 48 kHz and has rendered
+        // its first blocks; the returned buffer has room for the test's events.
         juce::MidiBuffer start_playing_a_set()
         {
             model().store_nmf_set (test::harmonic_set()->to_var(), 1);
@@ -209,6 +213,62 @@ TEST_F (TheModelTest, StartupPresetIsLoadedWithoutHistory)
     EXPECT_FALSE (model().is_loading());
 }
 
+// Hosts build instances on threads of their own and may send notes in the very first block: the
+// start-up sound is in place when construction returns, without help from the message loop, and
+// a chord in block 0 sounds the same in an instance built here and one built on another thread.
+TEST_F (TheModelTest, StartupSoundIsInPlaceForTheFirstBlockWhateverThreadBuiltTheInstance)
+{
+    model().store_nmf_set (test::harmonic_set()->to_var(), 1);
+    set01 ("osc1_p5", 0.8f);
+    ASSERT_TRUE (model().state->save_to_file (get_startup_preset_file(), false));
+
+    auto first_blocks = [] (TheProcessor& p)
+    {
+        p.prepareToPlay (48000.0, 512);
+        std::vector<float> left;
+        for (int b = 0; b < 8; ++b)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            if (b == 0)
+                for (const int channel : { 2, 3, 4 })
+                    midi.addEvent (juce::MidiMessage::noteOn (channel, 53 + 4 * channel, 0.9f), 0);
+            p.processBlock (buffer, midi);
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+        }
+        return left;
+    };
+
+    // The host's message thread waits here until the instance exists, as hosts that build
+    // instances on a worker do: the build must not wait for it.
+    auto built = std::make_shared<std::promise<std::unique_ptr<TheProcessor>>>();
+    auto result = built->get_future();
+    std::thread host ([built] { built->set_value (std::make_unique<TheProcessor>()); });
+    if (result.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
+    {
+        host.detach();
+        FAIL() << "building an instance off the message thread hangs";
+    }
+    host.join();
+    auto built_elsewhere = result.get();
+    auto& elsewhere = static_cast<TheModel&> (*built_elsewhere->model);
+    EXPECT_NEAR (elsewhere.get_param ("osc1_p5")->get_value01(), 0.8f, 1e-6f);
+    EXPECT_EQ (elsewhere.state->get_patch_name(), "THE OMBREX");
+    const auto from_elsewhere = first_blocks (*built_elsewhere);
+
+    processor = std::make_unique<TheProcessor>();
+    const auto from_here = first_blocks (*processor);
+
+    float peak = 0.0f;
+    for (size_t i = 0; i < 512; ++i)
+        peak = std::max (peak, std::abs (from_here[i]));
+    EXPECT_GT (peak, 0.01f) << "the chord of the first block is silent";
+    EXPECT_TRUE (from_here == from_elsewhere);
+
+    test::pump_message_loop (600);
+    built_elsewhere.reset();
+}
+
 TEST_F (TheModelTest, SetupChangesReachTheSynthAndTheLog)
 {
     auto& m = model();
@@ -268,10 +328,6 @@ TEST_F (TheModelTest, WhileLoadingTheOutputIsSilentAndNotesAreDropped)
     auto& m = model();
     m.prepare (44100.0);
     EXPECT_EQ (m.recorder.take.capacity(), 1323000);
-
-    // The start-up load's note-off sweep owns the first sub-blocks.
-    juce::MidiBuffer empty;
-    render_blocks (empty, 16);
 
     m.loading = true;
     auto midi = make_midi ({ juce::MidiMessage::noteOn (2, 60, 0.8f), juce::MidiMessage::noteOn (2, 61, (juce::uint8) 0),
@@ -367,6 +423,45 @@ TEST_F (TheModelTest, PanicStopsTheVoicesAndComesBeforeEveryStateSwitch)
     m.get_state_information (chunk);
     m.set_state_information (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (m.midi_chain->note_off_sweep.load(), BlockChain::sweep_length);
+}
+
+// Notes come and go on the audio thread: once the first notes have been played, neither the
+// display instrument nor the synthesiser's own note book may grow or shrink storage for them.
+TEST_F (TheModelTest, HostBlocksWithNoteEventsDoNotAllocateAfterWarmUp)
+{
+    processor->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    // Even blocks start a three-note chord on member channels, odd blocks end it; bend and
+    // pressure ride along.
+    auto block_of = [] (int k)
+    {
+        using M = juce::MidiMessage;
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+        const int chord = k / 2;
+        for (int i = 0; i < 3; ++i)
+        {
+            const int channel = 2 + (chord + i) % 15;
+            const int note = 48 + chord % 12 + 4 * i;
+            midi.addEvent (k % 2 == 0 ? M::noteOn (channel, note, 0.8f) : M::noteOff (channel, note), 10 * i);
+            midi.addEvent (M::pitchWheel (channel, 8192 + 100 * i), 70 + i);
+            midi.addEvent (M::channelPressureChange (channel, 20 * i), 100 + i);
+        }
+        return midi;
+    };
+
+    for (int k = 0; k < 64; ++k)
+    {
+        auto midi = block_of (k);
+        processor->processBlock (buffer, midi);
+    }
+    for (int k = 64; k < 128; ++k)
+    {
+        auto midi = block_of (k);
+        test::ScopedThreadAllocationCount allocations;
+        processor->processBlock (buffer, midi);
+        EXPECT_EQ (allocations.allocations(), 0u) << k;
+    }
 }
 
 TEST_F (TheModelTest, FullRecordingBufferIsReportedOnce)

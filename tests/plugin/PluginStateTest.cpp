@@ -241,6 +241,34 @@ TEST_F (PluginState, TheFactoryStartUpSoundIsAudible)
     }
 }
 
+// A host that bounces at once sends its first chord in the very first block of a fresh instance:
+// the start-up sound is in place by then, the chord sounds, and every fresh instance renders it
+// alike.
+TEST_F (PluginState, AChordInTheFirstBlockOfAFreshInstanceSoundsTheSameEveryTime)
+{
+    install_factory_presets (folders());
+    juce::MidiMessageSequence chord;
+    for (const int channel : { 2, 3, 4 })
+    {
+        chord.addEvent (juce::MidiMessage::noteOn (channel, 52 + 4 * channel, (juce::uint8) 100), 0.0);
+        chord.addEvent (juce::MidiMessage::noteOff (channel, 52 + 4 * channel), 0.4);
+    }
+    render::RenderSettings settings;
+    settings.tail_seconds = 0.1;
+
+    std::vector<juce::AudioBuffer<float>> renders;
+    for (int run = 0; run < 2; ++run)
+    {
+        auto plugin = load_plugin();
+        ASSERT_NE (plugin, nullptr);
+        render::RenderFigures figures;
+        renders.push_back (render::render (*plugin, chord, settings, figures));
+    }
+    ASSERT_GT (renders[0].getNumSamples(), 4800);
+    EXPECT_GT (renders[0].getMagnitude (0, 0, 4800), 0.01f) << "the chord of the first block is silent";
+    EXPECT_TRUE (bit_identical (renders[0], renders[1]));
+}
+
 // The factory layers' partials sit where their reference pitch says: a note plays at its pitch.
 TEST_F (PluginState, AFactoryPresetPlaysANoteAtItsPitch)
 {

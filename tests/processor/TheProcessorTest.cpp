@@ -221,6 +221,20 @@ TEST_F (ProcessorTest, RendersSubBlocksWithRebasedMidi)
     }
 }
 
+namespace
+{
+    // Records the messages that reach the display instrument.
+    struct RecordingInstrument : juce::MPEInstrument
+    {
+        void processNextMidiEvent (const juce::MidiMessage& message) override
+        {
+            received.add (message);
+            juce::MPEInstrument::processNextMidiEvent (message);
+        }
+        juce::Array<juce::MidiMessage> received;
+    };
+}
+
 TEST_F (ProcessorTest, NoteOnReachesTheModelInItsSubBlock)
 {
     auto p = make_processor();
@@ -237,11 +251,17 @@ TEST_F (ProcessorTest, NoteOnReachesTheModelInItsSubBlock)
     EXPECT_EQ (model.calls[3].n, 4);
     EXPECT_EQ (model.calls[3].num_events, 1);
     EXPECT_EQ (model.calls[3].positions[0], 3);
-    // The display instrument saw the note come and go.
-    EXPECT_EQ (p->mpe_instrument->getNumPlayingNotes(), 0);
+    // The display instrument sees the note come and go on the message thread.
+    auto instrument = std::make_shared<RecordingInstrument>();
+    p->mpe_instrument = instrument;
+    p->deliver_display_midi();
+    ASSERT_EQ (instrument->received.size(), 2);
+    EXPECT_TRUE (instrument->received[0].isNoteOn());
+    EXPECT_TRUE (instrument->received[1].isNoteOff());
+    EXPECT_EQ (instrument->getNumPlayingNotes(), 0);
 }
 
-TEST_F (ProcessorTest, BypassStopsOnlyTheCopy)
+TEST_F (ProcessorTest, BypassSilencesTheOutputButTheModelRenders)
 {
     struct Case { float value; bool copied; };
     const Case cases[] = { { 0.0f, true }, { 0.49f, true }, { 0.5f, false }, { 1.0f, false } };
@@ -263,10 +283,9 @@ TEST_F (ProcessorTest, BypassStopsOnlyTheCopy)
 
         EXPECT_EQ (model.num_calls, 4) << c.value;
         EXPECT_TRUE (midi.isEmpty()) << c.value;
-        bool identical = true;
-        for (int ch = 0; ch < 2; ++ch)
-            identical = identical && std::memcmp (buffer.getReadPointer (ch), input.getReadPointer (ch), 100 * sizeof (float)) == 0;
-        EXPECT_EQ (identical, ! c.copied) << c.value;
+        // Bypassed, the host gets silence back, not what its buffer held.
+        const bool silent = buffer.getMagnitude (0, 100) == 0.0f;
+        EXPECT_EQ (silent, ! c.copied) << c.value;
         EXPECT_EQ (buffer.getSample (0, 99) == RecordingModel::sample_value (3, 3), c.copied) << c.value;
     }
 }
@@ -285,20 +304,6 @@ TEST_F (ProcessorTest, DisabledOutputLeavesTheHostBufferAlone)
     p.processBlock (buffer, midi);
     EXPECT_EQ (model_of (p).num_calls, 2);
     EXPECT_EQ (std::memcmp (buffer.getReadPointer (0), input.getReadPointer (0), 40 * sizeof (float)), 0);
-}
-
-namespace
-{
-    // Records the messages that reach the display instrument.
-    struct RecordingInstrument : juce::MPEInstrument
-    {
-        void processNextMidiEvent (const juce::MidiMessage& message) override
-        {
-            received.add (message);
-            juce::MPEInstrument::processNextMidiEvent (message);
-        }
-        juce::Array<juce::MidiMessage> received;
-    };
 }
 
 TEST_F (ProcessorTest, DisplayInstrumentHasTheFixedLowerZone)
@@ -354,6 +359,7 @@ TEST_F (ProcessorTest, FiltersParameterNumberMessagesPerChannel)
             // The model sees every event: the filter only guards the display.
             EXPECT_GT (model_of (*p).num_calls, 0);
         }
+        p->deliver_display_midi();
 
         juce::Array<int> delivered;
         for (auto& m : instrument->received)

@@ -1,6 +1,7 @@
 #include "sources/AnalysisSample.h"
 
 #include "core/PluginLog.h"
+#include "sources/PsolaIndex.h"
 #include "support/AnalysisTestSounds.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,42 @@ TEST (FoldPitch, FoldsIntoOneOctaveAndLeavesNonFiniteValuesAlone)
         EXPECT_DOUBLE_EQ (fold_pitch (c.in), c.out) << c.in;
     EXPECT_TRUE (std::isinf (fold_pitch (INFINITY)));
     EXPECT_TRUE (std::isnan (fold_pitch (NAN)));
+}
+
+// Where the estimates reach 5 cents on generated tones: the signal estimator, whose bins lie
+// about 5.4 Hz apart, from about 1 kHz up; the median cycle length of the grain analysis at low
+// pitches, where a cycle spans hundreds of samples. (Below 1 kHz the estimator is tens of cents
+// off, and on a vowel-like tone it lands on a formant; above a few hundred Hz the cycle
+// segmentation settles on several periods at once.)
+TEST (AnalysisSample, PitchEstimatesHoldToFiveCentsInTheirRanges)
+{
+    using Maker = std::vector<float> (*) (double, double, double);
+    const std::pair<const char*, Maker> tones[] = {
+        { "sine", [] (double hz, double rate, double seconds) {
+              std::vector<float> y ((size_t) (rate * seconds));
+              for (size_t i = 0; i < y.size(); ++i)
+                  y[i] = (float) std::sin (2.0 * M_PI * hz * (double) i / rate);
+              return y; } },
+        { "saw", test::saw_wave },
+        { "vowel", test::vowel_tone },
+    };
+    const auto cents = [] (double a, double b) { return 1200.0 * std::log2 (a / b); };
+    for (const auto& [what, make] : tones)
+    {
+        for (double hz : { 1234.0, 1760.0 })
+        {
+            AnalysisSample s;
+            s.sample_rate = 44100.0;
+            s.samples = make (hz, 44100.0, 2.0);
+            EXPECT_NEAR (cents (s.estimate_pitch(), hz), 0.0, 5.0) << what << " " << hz;
+        }
+        for (double hz : { 55.0, 73.0, 110.0 })
+        {
+            const auto x = make (hz, 44100.0, 0.5);
+            const PsolaIndex index (find_cycle_marks (x, { 1024, 768, 512, 384, 256, 192, 128, 96, 64 }), (int) x.size());
+            EXPECT_NEAR (cents (44100.0 / index.median, hz), 0.0, 5.0) << what << " " << hz;
+        }
+    }
 }
 
 TEST (AnalysisSample, FrameStartsSpanTheAudiblePart)

@@ -1,5 +1,7 @@
 #include "sources/Decomposer.h"
 
+#include "sources/ChannelPair.h"
+
 #include "core/PluginLog.h"
 #include "sources/Wt4Player.h"
 #include "support/AnalysisTestSounds.h"
@@ -308,6 +310,137 @@ TEST_F (DecomposerTest, ResynthesisedSoundsPlayAtTheSourcePitchAndStoreUnchanged
         EXPECT_EQ (reloaded->pitch, set->pitch);
         EXPECT_EQ (reloaded->sample_rate, set->sample_rate);
     }
+}
+
+TEST (GrainPitchSnap, FoldsThenSnapsToTheNearestSemitoneLeaningUp)
+{
+    struct Case { double estimate, expected; };
+    const Case cases[] = {
+        { 261.0, 261.63 },    // n 60
+        { 440.0, 220.0 },     // folded first, n 57
+        { 226.38, 233.08 },   // 0.495 semitone above 220 Hz rounds up through the offset
+        { 90.0, 369.99 },     // folded to 360 Hz, n 66
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (snap_to_semitone (c.estimate), c.expected, 0.01) << c.estimate;
+}
+
+TEST (ChannelPair, PadsToTheHopAndAroundBothEnds)
+{
+    struct Case { size_t first, second; int hop; size_t padded; };
+    const Case cases[] = { { 1000, 0, 1024, 1024 }, { 1024, 1024, 1024, 1024 }, { 1025, 1025, 1024, 2048 }, { 0, 0, 1024, 0 } };
+    for (const auto& c : cases)
+    {
+        ChannelPair p;
+        p.first.assign (c.first, 1.0f);
+        p.second.assign (c.second, 1.0f);
+        const auto q = p.pad_to_multiple (c.hop).pad_both_ends (4);
+        const size_t around = c.padded > 0 ? 8 : 0;
+        EXPECT_EQ (q.first.size(), c.padded + around) << c.first;
+        EXPECT_EQ (q.second.size(), c.second > 0 ? c.padded + around : 0u) << c.first;
+        if (c.first > 0)
+        {
+            EXPECT_EQ (q.first[3], 0.0f);
+            EXPECT_EQ (q.first[4], 1.0f);
+            EXPECT_EQ (q.first[4 + c.first], 0.0f);
+        }
+    }
+}
+
+// The grain analysis splits the sound into four layers that add up to it again, marks its
+// cycles inside the layers and keeps all of it through the stored form.
+TEST_F (DecomposerTest, GrainAnalysisSplitsTheSoundAndStoresUnchanged)
+{
+    decomposer.max_iterations = 60;
+    struct Case { const char* what; std::vector<float> sound; size_t length; double pitch; };
+    auto blip = test::saw_wave (220.0, 44100.0, 100.0 / 44100.0);
+    const Case cases[] = {
+        { "saw", test::saw_wave (220.0, 44100.0, 1.0), 44100, 220.0 },
+        { "short", blip, 8192, -1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = temp (juce::String (c.what) + ".wav");
+        ASSERT_TRUE (test::write_wav (file, { c.sound }, 44100.0));
+        const auto set = decomposer.decompose (file.getFullPathName(), 2, 1);
+        ASSERT_NE (set->grain, nullptr) << c.what;
+        const auto& g = *set->grain;
+        ASSERT_EQ (g.layers.size(), 4u);
+        for (const auto& layer : g.layers)
+            EXPECT_EQ (layer.size(), c.length) << c.what;
+        EXPECT_EQ (g.sample_rate, 44100.0);
+        EXPECT_NEAR (g.duration, (double) c.length / 44100.0, 1e-9);
+        EXPECT_EQ (set->pitch, g.pitch);
+        for (size_t k = 0; k < g.cycle_marks.size(); ++k)
+            EXPECT_TRUE (g.cycle_marks[k] < (int) c.length && (k == 0 || g.cycle_marks[k] > g.cycle_marks[k - 1])) << c.what;
+
+        // The peak of each of 512 equal stretches of a layer.
+        const auto& layer = g.layers[1];
+        const size_t stretch = layer.size() / 512;
+        float peak = 0.0f;
+        for (size_t i = 7 * stretch; i < 8 * stretch; ++i)
+            peak = std::max (peak, std::abs (layer[i]));
+        EXPECT_EQ (set->envs[1]->values.size(), 512u);
+        EXPECT_EQ (set->envs[1]->values[7], peak);
+
+        if (c.pitch < 0.0)
+            continue;
+        ASSERT_TRUE (set->is_valid());
+        EXPECT_EQ (set->get_mode(), 2);
+        EXPECT_GE (g.cycle_marks.size(), 3u);
+        EXPECT_NEAR (cents (set->pitch, c.pitch), 0.0, 10.0);
+        for (const auto& spec : set->specs)
+            EXPECT_EQ (spec->size, 1024);
+        // The file is peak-normalised on reading; the soft masks share out every bin, so the
+        // layers add up to that signal again.
+        float source_peak = 0.0f;
+        for (float v : c.sound)
+            source_peak = std::max (source_peak, std::abs (v));
+        double error = 0.0, level = 0.0;
+        for (size_t i = 0; i < c.length; ++i)
+        {
+            const double x = c.sound[i] / source_peak;
+            const double sum = g.layers[0][i] + g.layers[1][i] + g.layers[2][i] + g.layers[3][i];
+            error += (sum - x) * (sum - x);
+            level += x * x;
+        }
+        EXPECT_LT (10.0 * std::log10 (error / level), -40.0) << c.what;
+
+        const auto stored = set->to_var();
+        ASSERT_EQ (stored.size(), 14);
+        juce::MemoryOutputStream out;
+        stored.writeToStream (out);
+        juce::MemoryInputStream in (out.getData(), out.getDataSize(), false);
+        const auto reloaded = NMFSet::from_var (juce::var::readFromStream (in));
+        ASSERT_NE (reloaded, nullptr);
+        ASSERT_NE (reloaded->grain, nullptr);
+        EXPECT_EQ (reloaded->grain->cycle_marks, g.cycle_marks);
+        EXPECT_EQ (reloaded->grain->layers, g.layers);
+        EXPECT_EQ (juce::JSON::toString (reloaded->to_var()), juce::JSON::toString (stored));
+    }
+}
+
+TEST_F (DecomposerTest, GrainAnalysisCancelledBetweenLayersIsInvalidAndSilent)
+{
+    decomposer.max_iterations = 10;
+    const auto file = temp ("tone.wav");
+    ASSERT_TRUE (test::write_wav (file, { test::saw_wave (220.0, 44100.0, 0.5) }, 44100.0));
+    bool cancel = false;
+    int lines_at_cancel = -1;
+    decomposer.on_progress = [&] (double p)
+    {
+        if (p >= 12.0 / 25.0 && ! cancel)
+        {
+            cancel = true;
+            lines_at_cancel = log_lines (id).size();
+        }
+    };
+    decomposer.is_cancelled = [&] { return cancel; };
+    const auto set = decomposer.decompose (file.getFullPathName(), 2, 1);
+    EXPECT_TRUE (cancel);
+    EXPECT_FALSE (set->is_valid());
+    EXPECT_EQ (set->grain, nullptr);
+    EXPECT_EQ (log_lines (id).size(), lines_at_cancel);
 }
 
 // The analysis on a thread of its own, cancelled through its exit flag while it factorises:

@@ -4,7 +4,8 @@
 
 namespace vexa::test
 {
-// Global operator new is replaced in the test binaries; this counts its calls on every thread.
+// Global operator new is replaced in the test binaries and the C allocation calls (malloc, calloc,
+// realloc) are wrapped; this counts their calls on every thread.
 std::size_t allocation_count() noexcept;
 // The same, counting only the calls made on the calling thread.
 std::size_t thread_allocation_count() noexcept;

@@ -17,6 +17,22 @@ inline std::vector<float> saw_wave (double hz, double rate, double seconds)
     return y;
 }
 
+// A vowel-like tone: harmonics of `hz` shaped by three formants (700, 1200 and 2600 Hz) over a
+// weak 1/k floor.
+inline std::vector<float> vowel_tone (double hz, double rate, double seconds)
+{
+    std::vector<float> y ((size_t) (rate * seconds));
+    for (int k = 1; k * hz < rate / 2; ++k)
+    {
+        double a = 0.02 / k;
+        for (double f : { 700.0, 1200.0, 2600.0 })
+            a += 0.3 / (1.0 + std::pow ((k * hz - f) / 120.0, 2.0));
+        for (size_t i = 0; i < y.size(); ++i)
+            y[i] += (float) (a * std::sin (2.0 * M_PI * k * hz * (double) i / rate));
+    }
+    return y;
+}
+
 // A struck bell: hum, prime (the strongest), tierce, quint, nominal and two upper partials, each
 // decaying at its own rate.
 inline std::vector<float> bell_sound (double prime_hz, double rate, double seconds)

@@ -5,7 +5,13 @@
 #include "ui/framework/Resources.h"
 #include "ui/framework/UiKit.h"
 #include "ui/framework/layouts/BoxLayouts.h"
+#include "ui/framework/layouts/FileDropLayouts.h"
 #include "ui/framework/layouts/TabbedLayout.h"
+#include "ui/widgets/ATVSlider.h"
+#include "ui/widgets/Buttons.h"
+#include "ui/widgets/ChoiceWidget.h"
+#include "ui/widgets/LabeledSlider.h"
+#include "ui/widgets/SmallWidgets.h"
 #include "ui/widgets/TextLabel.h"
 
 namespace vexa
@@ -349,6 +355,8 @@ std::unique_ptr<juce::Component> LayoutReader::_make_layout (const juce::String&
     const LayoutGeometry g;
     if (kind == "VL") return std::make_unique<V_Layout> (root, g);
     if (kind == "HL") return std::make_unique<H_Layout> (root, g);
+    if (kind == "HFDL") return std::make_unique<HFileDropLayout> (root, g);
+    if (kind == "VFDL") return std::make_unique<VFileDropLayout> (root, g);
     if (kind == "TL") return std::make_unique<TabbedLayout> (root);
     if (kind == "SVL") return std::make_unique<SelectableLayout<V_Layout>> (root, g);
     if (kind == "SHL") return std::make_unique<SelectableLayout<H_Layout>> (root, g);
@@ -370,6 +378,18 @@ std::unique_ptr<juce::Component> LayoutReader::_make_widget (const juce::String&
     }
     if (kind == "TextEdit")
         return std::make_unique<TextEdit> (root);
+    if (kind == "TextButton")
+        return std::make_unique<TextToggleButton> (root);
+    if (kind == "TextActionBtn")
+        return std::make_unique<TextActionButton> (root, "text");
+    if (kind == "Choice")
+        return std::make_unique<ChoiceWidget> (root);
+    if (kind == "LED")
+        return std::make_unique<SimpleLed> (root);
+    if (kind == "ATVSlider")
+        return std::make_unique<ATVSlider> (root);
+    if (kind == "Slider" || kind == "NonSelectableSlider")
+        return std::make_unique<LabeledSlider> (root, kind == "Slider");
     const int index = factory_names.indexOf (kind);
     if (index >= 0)
         return std::unique_ptr<juce::Component> (factories[(size_t) index]());

@@ -11,6 +11,7 @@
 #include "ui/framework/OGL_Layout.h"
 #include "ui/framework/Resources.h"
 #include "ui/framework/layouts/TabbedLayout.h"
+#include "ui/widgets/LabeledSlider.h"
 #include "ui/widgets/SliderWidget.h"
 
 #include <atomic>
@@ -158,8 +159,15 @@ juce::Component* PluginUi::find_widget_for (const std::shared_ptr<PluginParam>& 
     {
         for (juce::HashMap<juce::String, juce::Component*>::Iterator it (k.ids); it.next();)
             if (auto* slider = dynamic_cast<SliderWidget*> (it.getValue()))
+            {
                 if (slider->param == param)
                     return slider;
+            }
+            else if (auto* labeled = dynamic_cast<LabeledSlider*> (it.getValue()))
+            {
+                if (labeled->param == param)
+                    return labeled->slider.get();
+            }
         return nullptr;
     };
     if (auto* found = find_in (kit))

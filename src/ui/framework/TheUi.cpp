@@ -4,7 +4,10 @@
 #include "params/ParamRegistry.h"
 #include "processor/TheProcessor.h"
 #include "ui/framework/OGL_Layout.h"
+#include "ui/framework/Resources.h"
 #include "ui/framework/layouts/BoxLayouts.h"
+#include "ui/widgets/Buttons.h"
+#include "ui/widgets/StripWidget.h"
 
 namespace vexa
 {
@@ -15,11 +18,25 @@ void UiFactory::add_all_components (TheUi* editor)
     editor->add_component ("main_rows", new V_Layout (editor, LayoutGeometry {}), true);
 }
 
+void UiFactory::add_factories (LayoutReader& reader, TheUi* editor)
+{
+    reader.add_factory ("Burger", [editor] { return new BurgerMenuButton (editor); });
+    reader.add_factory ("CircleBtn", [editor] { return new SvgToggleButton (editor, get_binary_svg ("circle_svg")); });
+    reader.add_factory ("RectBtn", [editor] { return new SvgToggleButton (editor, get_binary_svg ("rect_svg")); });
+    reader.add_factory ("Power", [editor] { return new PowerButton (editor); });
+    reader.add_factory ("RoundedBtn", [editor] { return new RoundedTextButton (editor); });
+    reader.add_factory ("ModStrip", [editor] { return new StripWidget (editor, 7, "Click to add a modulation source."); });
+    reader.add_factory ("RemoveBtn", [editor] { return new RemoveActionButton (editor); });
+    reader.add_factory ("Freeze", [editor] { return new ImageActionButton (editor, get_binary_image ("freeze_png"), 0.8f, 0.9f, 1.0f); });
+    reader.add_factory ("Gear", [editor] { return new ImageActionButton (editor, get_binary_image ("gear_png"), 0.8f, 0.9f, 1.0f); });
+}
+
 TheUi::TheUi (TheProcessor& p, juce::AudioProcessorValueTreeState& state, ControllerMaker make_controllers)
     : PluginUi (p, state, juce::File(), juce::File()), the_processor (&p), model (p.get_model().get())
 {
     log ("TheUi ctor");
     UiFactory::add_all_components (this);
+    UiFactory::add_factories (layout_reader, this);
     layout_reader.add (kit);
 
     set_plugin_dim();

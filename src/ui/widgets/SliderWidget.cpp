@@ -151,7 +151,7 @@ void SliderWidget::resized()
 {
     juce::Slider::resized();
     if (style != nullptr)
-        style->resized (*this, getLocalBounds());
+        style->resized (*this, getLocalBounds().toFloat());
 }
 
 void SliderWidget::sync_to (std::shared_ptr<PluginParam> new_param, VexaUndoManager* undo)

@@ -16,18 +16,32 @@ namespace vexa
 {
 class SliderWidget;
 
-// A slider look. The slider clones the prototype it is given.
+// A slider look, chosen by its style key. One look belongs to one slider (a copy is made with
+// clone) and keeps no pointer to it: the slider is passed into every call.
 class ISliderStyle
 {
 public:
     virtual ~ISliderStyle() = default;
-    virtual std::shared_ptr<ISliderStyle> clone() const = 0;
     virtual void setup_slider (SliderWidget& slider) = 0;
     // Bound to a parameter: the normalised and the modulated normalised value.
     virtual void draw (juce::Graphics& g, float value01, float modulated01, SliderWidget& slider) = 0;
     // Bound to a plain value: the slider's proportion of length.
-    virtual void draw_value (juce::Graphics& g, float proportion, SliderWidget& slider) = 0;
-    virtual void resized (SliderWidget& slider, juce::Rectangle<int> bounds) {}
+    virtual void draw_value (juce::Graphics& g, float value01, SliderWidget& slider) { draw (g, value01, value01, slider); }
+    // Sets area and vertical from the slider's local bounds.
+    virtual void resized (SliderWidget& slider, juce::Rectangle<float> bounds)
+    {
+        juce::ignoreUnused (slider);
+        area = bounds;
+        vertical = bounds.getHeight() > bounds.getWidth();
+    }
+    // Binds the look's own layout-script keys into the given object's maps.
+    virtual void add_properties (Layoutable& target) { juce::ignoreUnused (target); }
+    virtual void load_resources() {}
+    virtual juce::String get_key() const = 0;
+    virtual std::shared_ptr<ISliderStyle> clone() const = 0;
+
+    bool vertical = false;
+    juce::Rectangle<float> area;
 };
 
 class SliderSyncer : public juce::Slider::Listener, public virtual Receiver

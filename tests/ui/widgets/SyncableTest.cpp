@@ -59,7 +59,7 @@ struct CountingStyle : ISliderStyle
         g.setColour (juce::Colours::orange);
         g.fillRect (0.0f, 0.0f, v * (float) s.getWidth(), (float) s.getHeight());
     }
-    void draw_value (juce::Graphics& g, float p, SliderWidget& s) override { draw (g, p, p, s); }
+    juce::String get_key() const override { return "counting"; }
     std::shared_ptr<int> draws;
 };
 
