@@ -11,14 +11,6 @@
 
 namespace vexa
 {
-float fast_cos_turns (float u) noexcept
-{
-    const float a = std::abs (u);
-    const float t = (a - std::trunc (a)) - 0.5f;
-    const float s = t * t;
-    return -(((59.87f - 55.9f * s) * s - 19.45375f) * s + 0.9975f);
-}
-
 float IrisDisplay::shape (float v) noexcept
 {
     const auto S = [] (float x) { return fast_cos_turns (x / 4.0f - 0.25f); };

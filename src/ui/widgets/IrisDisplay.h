@@ -2,6 +2,7 @@
 
 #include "ui/framework/Layoutable.h"
 #include "ui/widgets/IrisColours.h"
+#include "ui/widgets/styles/LinePatternLooks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,9 +19,6 @@ namespace vexa
 struct IrisInfo;
 class PluginParam;
 class VexaUndoManager;
-
-// cos (2 pi u) for an angle u in turns, by a polynomial.
-float fast_cos_turns (float u) noexcept;
 
 class IrisDisplay : public juce::Component, public Layoutable, public juce::Timer
 {

@@ -30,7 +30,9 @@ void show_on_desktop (Display& display)
     display.stopTimer();
     display.addToDesktop (0);
     display.setVisible (true);
-    pump_message_loop (150);
+    // The window system's first paint; a slow X server may take a while.
+    pump_until ([&] { return display.paints > 0; }, 3000);
+    pump_message_loop (100);
 }
 
 constexpr juce::uint32 shade1 = 0xff1f1f1f, shade3 = 0xff3d3d3d, shade4 = 0xff535353,
@@ -113,8 +115,7 @@ TEST_F (LevelDisplayTest, RepaintsOnlyWhenTheLevelChanges)
     EXPECT_EQ (display.paints, first);
     meter->level = 0.5f;
     display.timerCallback();
-    pump_message_loop (60);
-    EXPECT_GT (display.paints, first);
+    EXPECT_TRUE (pump_until ([&] { return display.paints > first; }, 3000));
 }
 
 using ClipIndicatorTest = EditorTest;
@@ -158,8 +159,7 @@ TEST_F (ClipIndicatorTest, RepaintsOnlyWhenTheStateChanges)
     EXPECT_EQ (dot.paints, first);
     state = 2;
     dot.timerCallback();
-    pump_message_loop (60);
-    EXPECT_GT (dot.paints, first);
+    EXPECT_TRUE (pump_until ([&] { return dot.paints > first; }, 3000));
 }
 
 using VoiceActivityTest = EditorTest;
@@ -221,8 +221,7 @@ TEST_F (VoiceActivityTest, RepaintsOnlyWhenAVoiceStateChanges)
     EXPECT_EQ (grid.paints, first);
     rig.owned[2]->state = Voice::playing;
     grid.timerCallback();
-    pump_message_loop (60);
-    EXPECT_GT (grid.paints, first);
+    EXPECT_TRUE (pump_until ([&] { return grid.paints > first; }, 3000));
     EXPECT_EQ (grid.states[2], 1);
 }
 }
