@@ -157,17 +157,13 @@ juce::Component* PluginUi::find_widget_for (const std::shared_ptr<PluginParam>& 
         return nullptr;
     auto find_in = [&param] (const UiKit& k) -> juce::Component*
     {
+        if (auto* labeled = k.find_slider_for (param))
+            return labeled->slider.get();
+        // A slider the script placed without a label.
         for (juce::HashMap<juce::String, juce::Component*>::Iterator it (k.ids); it.next();)
             if (auto* slider = dynamic_cast<SliderWidget*> (it.getValue()))
-            {
                 if (slider->param == param)
                     return slider;
-            }
-            else if (auto* labeled = dynamic_cast<LabeledSlider*> (it.getValue()))
-            {
-                if (labeled->param == param)
-                    return labeled->slider.get();
-            }
         return nullptr;
     };
     if (auto* found = find_in (kit))

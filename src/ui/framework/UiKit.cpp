@@ -2,6 +2,7 @@
 
 #include "params/ParamRegistry.h"
 #include "ui/framework/Layoutable.h"
+#include "ui/widgets/LabeledSlider.h"
 #include "ui/widgets/Syncable.h"
 
 namespace vexa
@@ -76,6 +77,17 @@ juce::Component* UiKit::get_checked (const juce::String& id) const
     if (result == nullptr)
         log_static_error (concat ("uikit ", id, " failed"));
     return result;
+}
+
+LabeledSlider* UiKit::find_slider_for (const std::shared_ptr<PluginParam>& param) const
+{
+    if (param == nullptr)
+        return nullptr;
+    for (juce::HashMap<juce::String, juce::Component*>::Iterator it (ids); it.next();)
+        if (auto* slider = dynamic_cast<LabeledSlider*> (it.getValue()))
+            if (slider->param == param)
+                return slider;
+    return nullptr;
 }
 
 void UiKit::clear_anonymous()

@@ -12,7 +12,9 @@
 // component, owner of what the layout reader made for it. Message thread only.
 namespace vexa
 {
+class LabeledSlider;
 class ParamRegistry;
+class PluginParam;
 
 class UiKit : public virtual Receiver
 {
@@ -34,6 +36,10 @@ public:
     juce::Component* find (const juce::String& id) const { return get (id); }
     // As get, but a missing id writes "uikit <id> failed" to the static error log.
     juce::Component* get_checked (const juce::String& id) const;
+
+    // The first labeled slider of the kit, in the order of its id map, bound to the parameter;
+    // null for a null parameter or when none is.
+    LabeledSlider* find_slider_for (const std::shared_ptr<PluginParam>& param) const;
 
     // Forgets and frees the anonymous components, so a rebuild makes only them anew.
     void clear_anonymous();

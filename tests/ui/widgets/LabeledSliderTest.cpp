@@ -156,6 +156,30 @@ TEST_F (LabeledSliderTest, BindingShowsTheShortNameAndTheDescription)
     EXPECT_EQ (s.slider->param, other);
 }
 
+// The editor finds a parameter's widget through its kit: the labeled slider bound to it.
+TEST_F (LabeledSliderTest, TheKitFindsTheSliderBoundToAParameter)
+{
+    juce::SharedResourcePointer<ReleasePool> pool;
+    OneHostParameter cut_host { ParamDecl ("lsl_cut", "Cut", "Cutoff") };
+    OneHostParameter res_host { ParamDecl ("lsl_res", "Res", "Resonance") };
+    OneHostParameter free_host { ParamDecl ("lsl_free", "Free", "Unbound") };
+    auto cut = std::make_shared<PluginParam> (*cut_host.parameter, -1, 24);
+    auto res = std::make_shared<PluginParam> (*res_host.parameter, -1, 24);
+    auto unbound = std::make_shared<PluginParam> (*free_host.parameter, -1, 24);
+
+    ASSERT_NE (build ("    HL=row\n        Slider=a\n        Slider=b\n", "a"), nullptr);
+    auto* a = dynamic_cast<LabeledSlider*> (kit->get ("a"));
+    auto* b = dynamic_cast<LabeledSlider*> (kit->get ("b"));
+    ASSERT_NE (b, nullptr);
+    a->sync_to (cut, nullptr);
+    b->sync_to (res, nullptr);
+
+    EXPECT_EQ (kit->find_slider_for (cut), a);
+    EXPECT_EQ (kit->find_slider_for (res), b);
+    EXPECT_EQ (kit->find_slider_for (unbound), nullptr);
+    EXPECT_EQ (kit->find_slider_for (nullptr), nullptr);
+}
+
 // The labeled looks as the editor shows them, for a person to judge.
 TEST_F (LabeledSliderTest, Screenshot)
 {
