@@ -13,10 +13,9 @@ namespace vexa::test
 {
 namespace
 {
-// One generic layout per parameter count, as the editor's script gives them.
+// Generic layouts for one and three parameters: header, line, controls.
 const char* block_layouts = R"(
-DEF generic_block( $N )
-NL=GenericBlockWidget_$N
+NL=GenericBlockWidget_1
     VL frame_type="round" frame_clr="block_acc"
         HL H=0.2
             Power=is_on W=0.2
@@ -24,15 +23,25 @@ NL=GenericBlockWidget_$N
             Burger=burger W=0.2
         HL=line H=0.03 frame_type="filled" frame_clr="block_name"
         HL H=0.77
-            Slider=p_0
-            Slider=p_1
-            Slider=p_2
+            Slider=p_0 style="dial" name="GAIN"
             Choice=s_0
-            Choice=s_1
-            Choice=s_2
-END
-generic_block( 1 )
-generic_block( 3 )
+NL=GenericBlockWidget_3
+    VL frame_type="round" frame_clr="block_acc"
+        HL H=0.2
+            Power=is_on W=0.2
+            Label=block_name W=0.6 text_clr="block_name"
+            Burger=burger W=0.2
+        HL=line H=0.03 frame_type="filled" frame_clr="block_name"
+        HL H=0.77
+            VL
+                HL H=0.6
+                    Slider=p_0 style="dial"
+                    Slider=p_1 style="dial"
+                    Slider=p_2 style="dial"
+                HL H=0.4
+                    Choice=s_0
+                    Choice=s_1
+                    Choice=s_2
 )";
 
 BlockShape out_block()
