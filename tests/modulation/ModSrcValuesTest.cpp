@@ -122,6 +122,8 @@ TEST_F (ModSrcValuesThreadTest, CurveSwapsOnTheMessageThreadWhileTheAudioThreadR
     store.set_curve (inverted_curve());
     store.set_raw (rig->voice (0), 0.25f);
     const float straight = 31.0f / 127.0f, inverted = 1.0f - straight;
+    // The audio side takes the first curve over on its first read, as it does while it runs.
+    ASSERT_EQ (store.value (rig->voice (0)), inverted);
 
     std::atomic<bool> stop { false };
     std::atomic<int> reads { 0 }, torn { 0 };
