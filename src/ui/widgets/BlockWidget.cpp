@@ -1,6 +1,9 @@
 #include "ui/widgets/BlockWidget.h"
 
+#include "core/VexaUndoManager.h"
 #include "engine/BlockChain.h"
+#include "engine/BlockStripState.h"
+#include "ui/widgets/Buttons.h"
 #include "ui/framework/LayoutReader.h"
 #include "ui/widgets/Syncable.h"
 #include "ui/widgets/TextLabel.h"
@@ -40,7 +43,63 @@ BlockWidget::BlockWidget (PluginUi* root_ui, LayoutReader& reader, const juce::S
     line = dynamic_cast<Layoutable*> (kit.find ("line"));
     if (line != nullptr)
         line_clr.name = line->frame_clr.name;
+    if (auto* burger = dynamic_cast<SvgActionButton*> (kit.find ("burger")))
+        burger->on_click.add_connection (this, [this] (bool, const juce::MouseEvent&) {
+            create_module_menu().showMenuAsync (juce::PopupMenu::Options());
+        });
+    else if (block != nullptr)
+        log_static_error ("Found a block widget w/o burger " + get_numbered_name (*block));
     startTimer (50);
+}
+
+juce::PopupMenu BlockWidget::create_module_menu()
+{
+    juce::PopupMenu menu;
+    auto* strip = block != nullptr ? block->strip_state : nullptr;
+    const int index = block != nullptr && block->chain != nullptr ? block->chain->get_active_block_index (block->instance_id) : -1;
+    if (strip == nullptr || index < 0)
+        return menu;
+    auto* undo = factory != nullptr ? factory->undo : nullptr;
+    const auto shown = block;
+    menu.addItem ("RESET TO DEFAULTS", [shown, undo] {
+        if (undo != nullptr)
+            undo->begin_transaction ("Reset module " + shown->block_prefix + " " + shown->instance_id);
+        shown->reset_to_defaults();
+        if (undo != nullptr)
+            undo->end_transaction();
+    });
+    if (block->instance_id.startsWith ("Midi"))
+        return menu;
+    menu.addItem ("REMOVE MODULE", [strip, index] { strip->remove_block (strip->strip_tree.getChild (index), true); });
+    if (block->sort_order >= 0 && block->sort_order < 1000 && factory != nullptr)
+    {
+        juce::Component::SafePointer<BlockWidget> self (this);
+        menu.addSubMenu ("EXCHANGE MODULE", factory->create_plus_menu ([self] (BlockBase chosen, std::shared_ptr<VoiceBlock>) {
+            if (self != nullptr)
+                self->exchange_block (chosen);
+        }));
+        menu.addSeparator();
+    }
+    return menu;
+}
+
+// One undo step: the chosen block takes the old one's place.
+void BlockWidget::exchange_block (const BlockBase& chosen)
+{
+    auto* strip = block->strip_state;
+    auto* undo = factory != nullptr ? factory->undo : nullptr;
+    const auto old_entry = strip->strip_tree.getChild (block->chain->get_active_block_index (block->instance_id));
+    const int old_index = strip->strip_tree.indexOf (old_entry);
+    if (old_index < 0)
+        return;
+    if (undo != nullptr)
+        undo->begin_transaction ("Exchange module ");
+    // This widget goes with its entry: nothing of it is touched from here on.
+    strip->remove_block (old_entry, false);
+    const auto new_entry = strip->add_block (chosen);
+    strip->swap_blocks (strip->strip_tree.indexOf (new_entry), old_index, false);
+    if (undo != nullptr)
+        undo->end_transaction();
 }
 
 BlockWidget::~BlockWidget()

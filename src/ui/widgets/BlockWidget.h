@@ -37,6 +37,11 @@ public:
     // The name label and every layout inside get the text; the widget itself keeps none.
     void set_tooltip (const juce::String& text) override;
     void timerCallback() override;
+    // Reset, remove and exchange, as far as the block is in its chain; remove and exchange
+    // not for MIDI blocks, exchange only for the movable ones. The burger and a right press on
+    // the name open it.
+    juce::PopupMenu create_module_menu();
+    void exchange_block (const BlockBase& chosen);
     // The whole widget greys out while the switch is at 0.5 or below.
     void bind_is_on (std::shared_ptr<PluginParam> param);
 

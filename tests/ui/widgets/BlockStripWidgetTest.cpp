@@ -301,3 +301,57 @@ TEST_F (BlockStripWidgetTest, FactoryBindsTheControlsTheBlockHasAndHidesTheRest)
     }
 }
 }
+
+namespace vexa::test
+{
+namespace
+{
+// Top-level entries of a menu, and the action of the named entry at any depth.
+juce::StringArray top_texts (const juce::PopupMenu& menu)
+{
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (! it.getItem().isSeparator)
+            texts.add (it.getItem().text);
+    return texts;
+}
+
+std::function<void()> action_of (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().text == text)
+            return it.getItem().action;
+    return {};
+}
+}
+
+TEST_F (BlockStripWidgetTest, ModuleMenuResetsAndExchangesInOneUndoStepEach)
+{
+    choose ("TRANSPOSEBLOCK");
+    choose ("GAINBLOCK");
+    choose ("RESOBLOCK");
+    auto* left = dynamic_cast<BlockWidget*> (widget->left_group.items[0].get());
+    auto* gain = dynamic_cast<BlockWidget*> (widget->middle_strip.items[0].get());
+    ASSERT_NE (left, nullptr);
+    ASSERT_NE (gain, nullptr);
+    EXPECT_EQ (top_texts (left->create_module_menu()), juce::StringArray ({ "RESET TO DEFAULTS", "REMOVE MODULE" }));
+    const auto menu = gain->create_module_menu();
+    EXPECT_EQ (top_texts (menu), juce::StringArray ({ "RESET TO DEFAULTS", "REMOVE MODULE", "EXCHANGE MODULE" }));
+
+    juce::StringArray transactions;
+    Receiver owner;
+    rig->undo._on_new_transaction.add_connection (&owner, [&] (juce::String name) { transactions.add (name); });
+    rig->set01 ("fil_GainBlock_1_Gain", 0.9f);
+    action_of (menu, "RESET TO DEFAULTS")();
+    EXPECT_EQ (rig->model.get_param ("fil_GainBlock_1_Gain")->get_value01(), 0.25f);
+    EXPECT_EQ (transactions, juce::StringArray ({ "Reset module fil_GainBlock_1 GainBlock_1" }));
+    owner.unlink_all();
+
+    action_of (menu, "WIDEBLOCK")();
+    EXPECT_EQ (entries(), juce::StringArray ({ "TransposeBlock", "WideBlock_1", "ResoBlock_1" }));
+    expect_in_step ("after the exchange");
+    rig->undo.undo();
+    EXPECT_EQ (entries(), juce::StringArray ({ "TransposeBlock", "GainBlock_1", "ResoBlock_1" }));
+    expect_in_step ("after undoing the exchange");
+}
+}
