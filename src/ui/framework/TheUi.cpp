@@ -6,6 +6,8 @@
 #include "ui/framework/OGL_Layout.h"
 #include "ui/framework/Resources.h"
 #include "ui/framework/layouts/BoxLayouts.h"
+#include "ui/pages/MainTabUix.h"
+#include "ui/pages/UndoUix.h"
 #include "ui/widgets/Buttons.h"
 #include "ui/widgets/StripWidget.h"
 
@@ -47,6 +49,8 @@ TheUi::TheUi (TheProcessor& p, juce::AudioProcessorValueTreeState& state, Contro
 
     if (make_controllers)
         make_controllers (*this, *uixs);
+    else
+        make_default_controllers (*this, *uixs);
     for (auto& uix : uixs->uixs)
     {
         uix->init_respond_to_pluginstate();
@@ -70,6 +74,13 @@ TheUi::TheUi (TheProcessor& p, juce::AudioProcessorValueTreeState& state, Contro
 
     enable_background_gradient();
     constructed = true;
+}
+
+void TheUi::make_default_controllers (TheUi& editor, UixSet& set)
+{
+    auto* the_model = editor.get_the_model().get();
+    set.add (std::make_shared<MainTabUix> (&editor, the_model));
+    set.add (std::make_shared<UndoUix> (&editor, the_model));
 }
 
 TheUi::~TheUi()

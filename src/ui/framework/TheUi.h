@@ -23,8 +23,9 @@ struct UiFactory
 class TheUi : public PluginUi
 {
 public:
-    // Fills the controller set; without one the set stays empty.
+    // Fills the controller set; without one the editor makes its own page controllers.
     using ControllerMaker = std::function<void (TheUi&, UixSet&)>;
+    static void make_default_controllers (TheUi& editor, UixSet& set);
 
     TheUi (TheProcessor& processor, juce::AudioProcessorValueTreeState& value_tree_state, ControllerMaker make_controllers = {});
     ~TheUi() override;

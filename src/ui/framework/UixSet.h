@@ -12,6 +12,8 @@ namespace vexa
 class UiKit;
 
 // A page controller as the editor drives it.
+class UixSet;
+
 class Uix
 {
 public:
@@ -23,14 +25,21 @@ public:
     virtual void init_the_ui() {}
     virtual void on_layout_reloaded() {}
     virtual UiKit* get_uikit() { return nullptr; }
+
+    // The set holding this controller, so it can reach its siblings; null outside a set.
+    UixSet* uix_set = nullptr;
 };
 
 class UixSet
 {
 public:
-    void add (std::shared_ptr<Uix> uix) { uixs.push_back (std::move (uix)); }
+    void add (std::shared_ptr<Uix> uix)
+    {
+        uix->uix_set = this;
+        uixs.push_back (std::move (uix));
+    }
     // Takes ownership.
-    void add (Uix* uix) { uixs.push_back (std::shared_ptr<Uix> (uix)); }
+    void add (Uix* uix) { add (std::shared_ptr<Uix> (uix)); }
 
     // The first controller of type T; else "UixSet failed" and null.
     template <typename T>

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "core/Signal.h"
+#include "ui/framework/PluginUi.h"
+#include "ui/framework/UixSet.h"
+
+#include <functional>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The common base of the editor's page controllers: it keeps the editor and the model and offers
+// what every controller needs to find widgets by id, set their state, connect their events, reach
+// parameters and undo, and show menus. Message thread only.
+namespace vexa
+{
+class TheModel;
+class PluginParam;
+
+class TheUixBase : public Uix, public Receiver
+{
+public:
+    explicit TheUixBase (PluginUi* editor);
+    TheUixBase (PluginUi* editor, TheModel* model);
+    ~TheUixBase() override;
+
+    UiKit* get_uikit() override;
+
+    // The widget with this id as T; null (and "UixSet failed") when it is missing or of another kind.
+    template <typename T>
+    T* get (const juce::String& id)
+    {
+        auto* kit = get_uikit();
+        auto* result = kit != nullptr ? dynamic_cast<T*> (kit->get (id)) : nullptr;
+        if (result == nullptr)
+            log_static_error ("UixSet failed");
+        return result;
+    }
+
+    void set_label_text (const juce::String& id, const juce::String& text);
+    void set_slider_text (const juce::String& slider_id, const juce::String& text);
+    void set_layout_property (const juce::String& id, const juce::String& key, const juce::String& value);
+    void set_tooltip (const juce::String& id, const juce::String& text);
+    void set_visible (const juce::String& id, bool visible);
+    void set_grayed_out (const juce::String& id, bool grayed);
+    void set_label_colour (const juce::String& label_id, const juce::String& colour_name);
+    void set_button_text_colour (const juce::String& button_id, const juce::String& colour_name);
+    // The help line shows the remembered widget's text again at its next tick, button held or not.
+    void flag_tooltip_widget();
+    void connect_user_message_widget (const juce::String& id);
+
+    void on_click (const juce::String& id, Receiver* receiver, std::function<void()> fn);
+    void on_click (const juce::String& id, std::function<void()> fn) { on_click (id, this, std::move (fn)); }
+    void on_right_mouse_down (const juce::String& id, Receiver* receiver, std::function<void()> fn);
+    void on_right_mouse_down (const juce::String& id, std::function<void()> fn) { on_right_mouse_down (id, this, std::move (fn)); }
+    void on_mouse_up (const juce::String& id, Receiver* receiver, std::function<void()> fn);
+    void on_label_text_edited (const juce::String& label_id, std::function<void (juce::String)> fn);
+    void on_param_change (const juce::String& param_id, std::function<void()> fn);
+    void on_patch_filename_changed (Receiver* receiver, std::function<void()> fn);
+    // Greys the widget out while the switch parameter is off; the widget never writes it.
+    void connect_on_off (const juce::String& param_id, const juce::String& widget_id);
+
+    void set_param_value (const juce::String& id, float value01);
+    void set_param_real_value (const juce::String& id, double value);
+    double get_param_value (const juce::String& id);
+    bool is_param_on (const juce::String& id);
+    bool is_param_off (const juce::String& id) { return ! is_param_on (id); }
+
+    void begin_transaction (const juce::String& name);
+    void end_transaction();
+    void log (const juce::String& text) const;
+    void log_instance_error (const juce::String& text) const;
+    void show_info_message (const juce::String& text);
+    void show_error_message (const juce::String& text);
+    void set_patch_name (const juce::String& name);
+
+    void run_popup (juce::PopupMenu& menu, juce::Component* target, int columns);
+    void run_popup_at (juce::PopupMenu& menu, const juce::String& target_id, int columns);
+    static bool is_alternate_click();
+    // Tempos 20 to 199; a choice turns the sync switch off in the same transaction.
+    void show_bpm_popup (const juce::String& target_id, const juce::String& sync_param_id, const juce::String& bpm_param_id,
+                         const juce::String& undo_name);
+    juce::PopupMenu make_bpm_menu (const juce::String& sync_param_id, const juce::String& bpm_param_id, const juce::String& undo_name);
+    // The tempo-synced rates in five columns (four without the rates longer than 4 bars).
+    void show_rate_popup (const juce::String& target_id, const juce::String& slider_id, const juce::String& undo_name, bool up_to_4_bars);
+    juce::PopupMenu make_rate_menu (const juce::String& slider_id, const juce::String& undo_name, bool up_to_4_bars);
+    void add_slider_context_menu_on_right_mouse_down (const juce::String& slider_id, juce::Component* target,
+                                                      const juce::StringArray& names, const juce::Array<float>& values);
+
+    void enable_slider_values (const juce::String& slider_id);
+    void enable_slider_values_with (const juce::String& slider_id, std::function<juce::String (float)> conversion);
+    void show_slider_values_always (const juce::String& slider_id, const juce::String& prefix, const juce::String& suffix);
+
+    // Returns the modulation page to "NOSRC" with no source selected.
+    void deselect_mod_src();
+    static bool is_existing_audio_file (const juce::String& path);
+
+    PluginUi* editor;
+    TheModel* model;
+
+    // For update overrides: the labels change only when the shown value does.
+    void _update_synced_rate_label (const juce::String& slider_id, const juce::String& label_id, float& cache);
+    void _update_bpm_label (const juce::String& sync_param_id, const juce::String& bpm_param_id, const juce::String& label_id,
+                            float& cache);
+
+protected:
+    std::shared_ptr<PluginParam> _param (const juce::String& id) const;
+    std::shared_ptr<PluginParam> _slider_param (const juce::String& slider_id);
+};
+}

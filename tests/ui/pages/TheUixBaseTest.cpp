@@ -1,0 +1,175 @@
+#include "ui/pages/PageTestKit.h"
+
+#include "core/VexaUndoManager.h"
+#include "params/PluginParam.h"
+#include "ui/widgets/LabeledSlider.h"
+#include "ui/pages/TheUixBase.h"
+
+namespace vexa::test
+{
+namespace
+{
+const bool atoms_at_start = make_window_manager_atoms();
+
+using TheUixBaseTest = PageTest;
+
+struct MenuShape
+{
+    juce::StringArray names;
+    int columns = 1;
+};
+
+MenuShape shape_of (const juce::PopupMenu& menu)
+{
+    MenuShape shape;
+    bool break_pending = false;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        auto& item = it.getItem();
+        // A break after the last item opens no column.
+        shape.columns += break_pending ? 1 : 0;
+        shape.names.add (item.text);
+        break_pending = item.shouldBreakAfter;
+    }
+    return shape;
+}
+
+void choose (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == text && it.getItem().action)
+            return it.getItem().action();
+    FAIL() << "no item " << text;
+}
+
+// Counts re-layouts of a widget made in code.
+struct CountingWidget : TestWidget
+{
+    void resized() override { ++layouts; }
+    int layouts = 0;
+};
+}
+
+TEST_F (TheUixBaseTest, ParameterValuesAreClampedToTheNormalisedRange)
+{
+    TheUixBase base (editor.get());
+    const std::pair<float, float> cases[] = { { 1.7f, 1.0f }, { -0.2f, 0.0f }, { 0.25f, 0.25f } };
+    for (auto [given, stored] : cases)
+    {
+        base.set_param_value ("osc1_gain", given);
+        EXPECT_NEAR (processor->model->get_param ("osc1_gain")->get_value01(), stored, 1e-6f) << given;
+    }
+    EXPECT_FALSE (base.is_param_on ("no such parameter"));
+}
+
+TEST_F (TheUixBaseTest, LayoutPropertiesRelayoutOnlyWhenTheyChange)
+{
+    TheUixBase base (editor.get());
+    CountingWidget w;
+    editor->kit.add ("counting", &w, false);
+    base.set_layout_property ("counting", "frame_clr", w.frame_clr.name);
+    EXPECT_EQ (w.layouts, 0);
+    base.set_layout_property ("counting", "frame_clr", "acc_2");
+    EXPECT_EQ (w.layouts, 1);
+    EXPECT_EQ (w.frame_clr.name, "acc_2");
+}
+
+TEST_F (TheUixBaseTest, OnOffConnectionGreysOutAtOnceAndFollowsTheParameter)
+{
+    TheUixBase base (editor.get());
+    TestWidget w;
+    editor->kit.add ("switched", &w, false);
+    base.set_param_value ("fil_on", 0.0f);
+    base.connect_on_off ("fil_on", "switched");
+    EXPECT_TRUE (w.is_greyed_out());
+    base.set_param_value ("fil_on", 1.0f);
+    EXPECT_FALSE (w.is_greyed_out());
+}
+
+TEST_F (TheUixBaseTest, MissingWidgetsAreLoggedAndLeftAlone)
+{
+    TheUixBase base (editor.get());
+    EXPECT_EQ (base.get<juce::Button> ("no such widget"), nullptr);
+    // A widget of another kind counts as missing.
+    EXPECT_EQ (base.get<juce::Button> ("title_label"), nullptr);
+    base.set_label_text ("no such widget", "x");
+    base.set_slider_text ("no such slider", "x");
+    base.connect_on_off ("fil_on", "no such widget");
+    const auto log = plugin_log().get_log_file().loadFileAsString();
+    EXPECT_TRUE (log.contains ("UixSet failed"));
+    EXPECT_TRUE (log.contains ("cant set slider text new_text=x slider_uid=no such slider"));
+}
+
+TEST_F (TheUixBaseTest, HandlersEndWithTheController)
+{
+    int clicks = 0;
+    {
+        TheUixBase base (editor.get());
+        base.on_click ("undo", [&] { ++clicks; });
+        press ("undo");
+        EXPECT_EQ (clicks, 1);
+    }
+    press ("undo");
+    EXPECT_EQ (clicks, 1);
+}
+
+TEST_F (TheUixBaseTest, TempoMenuOffersTwentyTo199AndAChoiceLeavesTheHostTempoInOneStep)
+{
+    TheUixBase base (editor.get());
+    const auto menu = base.make_bpm_menu ("cfo1_SYNC", "cfo1_BPM", "Set LFO tempo");
+    const auto shape = shape_of (menu);
+    ASSERT_EQ (shape.names.size(), 180);
+    EXPECT_EQ (shape.names[0], "20");
+    EXPECT_EQ (shape.names[179], "199");
+
+    base.set_param_value ("cfo1_SYNC", 1.0f);
+    // Parameter values reach the undoable state tree from the message loop.
+    pump_message_loop (200);
+    const double bpm_before = base.get_param_value ("cfo1_BPM");
+    auto* um = processor->model->undo_manager;
+    um->clearUndoHistory();
+    choose (menu, "97");
+    pump_message_loop (200);
+    EXPECT_FALSE (base.is_param_on ("cfo1_SYNC"));
+    EXPECT_NEAR (base.get_param_value ("cfo1_BPM"), 97.0, 1e-3);
+    EXPECT_EQ (um->getUndoDescription(), "Set LFO tempo");
+    um->undo();
+    EXPECT_TRUE (base.is_param_on ("cfo1_SYNC"));
+    EXPECT_NEAR (base.get_param_value ("cfo1_BPM"), bpm_before, 1e-3);
+}
+
+TEST_F (TheUixBaseTest, RateMenuListsTheSyncRatesInColumnsAndSetsTheSlidersParameter)
+{
+    TheUixBase base (editor.get());
+    auto slider = std::make_unique<LabeledSlider> (editor.get(), true);
+    editor->kit.add ("rate", slider.get(), false);
+    slider->sync_to (processor->model->get_param ("cfo1_RATE"), processor->model->undo_manager);
+
+    struct Case { bool up_to_4_bars; int items; int columns; const char* last_long; };
+    const Case cases[] = { { false, 27, 5, "64 bars" }, { true, 20, 4, "4 bars" } };
+    for (const auto& c : cases)
+    {
+        const auto shape = shape_of (base.make_rate_menu ("rate", "Set rate", c.up_to_4_bars));
+        EXPECT_EQ (shape.names.size(), c.items) << c.up_to_4_bars;
+        EXPECT_EQ (shape.columns, c.columns) << c.up_to_4_bars;
+        EXPECT_EQ (shape.names[0], "1 bar");
+        EXPECT_EQ (shape.names[shape.names.indexOf ("1/2") - 1], c.last_long) << c.up_to_4_bars;
+    }
+    choose (base.make_rate_menu ("rate", "Set rate", false), "1/8");
+    EXPECT_NEAR (processor->model->get_param ("cfo1_RATE")->get_value(), 8.0f, 1e-3f);
+}
+
+TEST_F (TheUixBaseTest, BpmLabelIsWrittenOnlyWhenTheTempoChanges)
+{
+    TheUixBase base (editor.get());
+    base.set_param_value ("cfo1_SYNC", 0.0f);
+    base.set_param_real_value ("cfo1_BPM", 120.4);
+    float cache = -1.0f;
+    base._update_bpm_label ("cfo1_SYNC", "cfo1_BPM", "title_label", cache);
+    auto* label = widget<TextLabel> ("title_label");
+    EXPECT_EQ (label->text, juce::String (std::round (base.get_param_value ("cfo1_BPM")), 0));
+    label->set_text ("touched");
+    base._update_bpm_label ("cfo1_SYNC", "cfo1_BPM", "title_label", cache);
+    EXPECT_EQ (label->text, "touched");
+}
+}

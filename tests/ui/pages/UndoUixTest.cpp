@@ -1,0 +1,84 @@
+#include "ui/pages/PageTestKit.h"
+
+#include "core/VexaUndoManager.h"
+#include "ui/pages/UndoUix.h"
+#include "ui/widgets/LabeledSlider.h"
+
+namespace vexa::test
+{
+namespace
+{
+const bool atoms_at_start = make_window_manager_atoms();
+
+using UndoUixTest = PageTest;
+}
+
+TEST_F (UndoUixTest, AFreshInstanceOffersNeitherUndoNorRedo)
+{
+    for (auto [id, tip] : { std::pair { "undo", "There is no UNDO possible." }, std::pair { "redo", "There is no REDO possible." } })
+    {
+        EXPECT_FALSE (widget<juce::Button> (id)->isEnabled()) << id;
+        EXPECT_EQ (widget<Layoutable> (id)->get_tooltip(), tip);
+    }
+}
+
+TEST_F (UndoUixTest, AnOscillatorEditUndoneAndRedoneFromTheButtonsRestoresTheStateTreeExactly)
+{
+    auto& vts = *processor->model->value_tree_state;
+    press ("osc1_btn");
+    const auto before = vts.copyState().createCopy();
+
+    // The edit as a drag of the gain slider on the oscillator page makes it.
+    auto* gain = widget<LabeledSlider> ("osc1_gain");
+    ASSERT_NE (gain, nullptr);
+    auto& slider = *gain->slider;
+    slider.startedDragging();
+    slider.setValue (slider.getMinimum() + 0.3 * (slider.getMaximum() - slider.getMinimum()), juce::sendNotificationSync);
+    slider.stoppedDragging();
+    // The manager announces changes of its history from the message loop.
+    auto* undo_button = widget<juce::Button> ("undo");
+    auto* redo_button = widget<juce::Button> ("redo");
+    pump_until ([&] { return undo_button->isEnabled(); }, 2000);
+    const auto edited = vts.copyState().createCopy();
+    ASSERT_FALSE (edited.isEquivalentTo (before)) << "the drag changed nothing";
+
+    auto* um = processor->model->undo_manager;
+    const auto name = um->getUndoDescription();
+    EXPECT_TRUE (widget<juce::Button> ("undo")->isEnabled());
+    EXPECT_EQ (widget<Layoutable> ("undo")->get_tooltip(), "Click to UNDO the last action: " + name);
+    EXPECT_FALSE (widget<juce::Button> ("redo")->isEnabled());
+
+    int begins = 0, ends = 0;
+    Receiver counter;
+    model()._on_state_switch_begin.add_connection (&counter, [&] { ++begins; });
+    model()._on_state_switch_end.add_connection (&counter, [&] { ++ends; });
+
+    press ("undo");
+    pump_until ([&] { return redo_button->isEnabled(); }, 2000);
+    EXPECT_TRUE (vts.copyState().isEquivalentTo (before)) << vts.copyState().toXmlString();
+    EXPECT_FALSE (widget<juce::Button> ("undo")->isEnabled());
+    EXPECT_TRUE (widget<juce::Button> ("redo")->isEnabled());
+    EXPECT_EQ (widget<Layoutable> ("redo")->get_tooltip(), "Click to REDO the last undone action: " + name);
+
+    press ("redo");
+    pump_until ([&] { return ! redo_button->isEnabled(); }, 2000);
+    EXPECT_TRUE (vts.copyState().isEquivalentTo (edited)) << vts.copyState().toXmlString();
+    EXPECT_TRUE (widget<juce::Button> ("undo")->isEnabled());
+    EXPECT_FALSE (widget<juce::Button> ("redo")->isEnabled());
+    EXPECT_EQ (begins, 2);
+    EXPECT_EQ (ends, 2);
+
+    // Nothing left to redo: a further press is ignored.
+    press ("redo");
+    EXPECT_EQ (begins, 2);
+
+    const auto lines = log_texts (processor->get_instance_id());
+    for (auto* text : { "undo: ", "redo: " })
+    {
+        EXPECT_TRUE (lines.contains (text + name)) << text;
+        EXPECT_TRUE (lines.contains (text + name + " DONE ==============")) << text;
+    }
+    EXPECT_TRUE (lines.joinIntoString ("\n").contains ("Performed REDO: " + name));
+    counter.unlink_all();
+}
+}
