@@ -1,6 +1,9 @@
 #include "support/TestEnvironment.h"
 
+#include <atomic>
 #include <cstdlib>
+
+#include <unistd.h>
 
 namespace vexa::test
 {
@@ -12,7 +15,12 @@ namespace
 
 ScopedUserFolders::ScopedUserFolders()
 {
-    root_ = juce::File::createTempFile ("ombrex-test");
+    // Named by process and by count: test processes start by the hundred at once, and a random
+    // name seeded from the clock could give two of them one folder, which each then deletes.
+    static std::atomic<int> count { 0 };
+    root_ = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                .getChildFile ("ombrex-test-" + juce::String ((int) getpid()) + "-" + juce::String (++count));
+    root_.deleteRecursively();
     root_.createDirectory();
 
     for (auto* name : isolated_variables)
