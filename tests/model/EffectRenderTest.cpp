@@ -3,7 +3,6 @@
 #include "engine/BlockChain.h"
 #include "engine/BlockStripState.h"
 #include "fx/FxHolder.h"
-#include "fx/PassThroughFx.h"
 #include "blocks/catalogue/FxBlocks.h"
 #include "model/TheModel.h"
 #include "params/PluginParam.h"
@@ -157,16 +156,6 @@ float largest_difference (const std::vector<float>& a, const std::vector<float>&
         largest = std::max (largest, std::abs (a[i] - b[i]));
     return largest;
 }
-
-bool engine_is_stand_in (VoiceBlock* block)
-{
-    std::shared_ptr<FxHolder> holder;
-    if (auto* shimmer = dynamic_cast<FxShimmerBlock*> (block))
-        holder = shimmer->holder.get();
-    else if (auto* clouds = dynamic_cast<FxCloudsBlock*> (block))
-        holder = clouds->holder.get();
-    return holder != nullptr && dynamic_cast<PassThroughFx*> (holder->get_engine().get()) != nullptr;
-}
 }
 
 TEST_P (EffectRenderTest, PlacedWithItsWetUpTheBlockChangesTheSoundAndAtWetZeroLeavesIt)
@@ -186,16 +175,11 @@ TEST_P (EffectRenderTest, PlacedWithItsWetUpTheBlockChangesTheSoundAndAtWetZeroL
 
     TearDown();
     SetUp();
-    block = place (c, 1.0f);
-    const bool stand_in = engine_is_stand_in (block);
+    ASSERT_NE (place (c, 1.0f), nullptr);
     const auto wet = render();
     for (float v : wet)
         ASSERT_TRUE (std::isfinite (v)) << c.type_id;
-    if (stand_in)
-        // Its engine is not built yet: the holder's path around it must keep the sound whole.
-        EXPECT_LT (largest_difference (wet, dry), 1.0e-6f) << c.type_id;
-    else
-        EXPECT_GT (rms_difference (wet, dry), 0.05 * rms (dry)) << c.type_id;
+    EXPECT_GT (rms_difference (wet, dry), 0.05 * rms (dry)) << c.type_id;
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryEffectBlock, EffectRenderTest, ::testing::ValuesIn (effect_cases),
