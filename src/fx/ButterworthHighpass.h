@@ -16,7 +16,7 @@ struct ButterworthHighpass
     void process (float* samples, int n) noexcept { filter.processSamples (samples, n); }
     void reset() noexcept { filter.reset(); }
 
-    juce::IIRFilter filter;
+    juce::SingleThreadedIIRFilter filter;
     double sample_rate = -1.0;
     float cutoff_hz;
 };

@@ -48,7 +48,7 @@ public:
     std::vector<float> window;
     std::vector<Head> heads;
     // Low-pass on the input before recording; no coefficients yet.
-    juce::IIRFilter anti_alias;
+    juce::SingleThreadedIIRFilter anti_alias;
     ButterworthHighpass low_cut { 10.0f };
 
 private:

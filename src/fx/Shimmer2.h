@@ -42,7 +42,7 @@ public:
     StereoDiffuser loop_diffuser { 2, 50.0f, 7218371 };
     StereoDiffuser out_diffuser { 2, 65.0f, 9321382 };
     // Low-pass on the mono loop signal; no coefficients yet.
-    juce::IIRFilter tone;
+    juce::SingleThreadedIIRFilter tone;
     // Cut-off of the current tone filter coefficients.
     float last_cutoff = 20000.0f;
     StereoBuffer work { 32 };
@@ -52,8 +52,8 @@ public:
     DcBlocker dc_left;
     DcBlocker dc_right;
     // High-passes at the loop input; inactive until prepared.
-    juce::IIRFilter low_cut_right;
-    juce::IIRFilter low_cut_left;
+    juce::SingleThreadedIIRFilter low_cut_right;
+    juce::SingleThreadedIIRFilter low_cut_left;
 
 private:
     void _set_tone() noexcept;
