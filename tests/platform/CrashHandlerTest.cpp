@@ -2,6 +2,7 @@
 #include "support/TestEnvironment.h"
 
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,15 @@ namespace vexa::platform
 {
 namespace
 {
+    // The handler names its file by the fine real-time clock; std::time reads a coarse one that
+    // can still show the previous second, so the window is read from the handler's clock.
+    std::time_t realtime_seconds()
+    {
+        timespec now {};
+        clock_gettime (CLOCK_REALTIME, &now);
+        return now.tv_sec;
+    }
+
     juce::String crash_log_name (std::time_t utc_seconds, long utc_offset_seconds)
     {
         char name[128];
@@ -110,7 +120,7 @@ TEST_F (CrashHandler, AFatalSignalLeavesACrashLogThenTheEarlierActionRuns)
         folders().appdata().deleteRecursively(); // the crash creates every missing folder
         log_file().replaceWithText ("earlier lines\r\n");
 
-        const auto before = std::time (nullptr);
+        const auto before = realtime_seconds();
         const int status = run_in_child ([&] {
             if (c.host_handler)
                 signal (c.signal_number, [] (int) { _exit (host_handler_exit_code); });
@@ -118,7 +128,7 @@ TEST_F (CrashHandler, AFatalSignalLeavesACrashLogThenTheEarlierActionRuns)
             raise (c.signal_number);
             _exit (77); // the crash was swallowed
         });
-        const auto after = std::time (nullptr);
+        const auto after = realtime_seconds();
 
         if (c.host_handler)
         {
