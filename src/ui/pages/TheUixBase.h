@@ -89,6 +89,10 @@ public:
     void enable_slider_values_with (const juce::String& slider_id, std::function<juce::String (float)> conversion);
     void show_slider_values_always (const juce::String& slider_id, const juce::String& prefix, const juce::String& suffix);
 
+    // Preset files (PresetFileActions.cpp). The callback gets the file to write: the existing one
+    // or its next free numbered name; nothing when the user keeps the file.
+    void show_file_exists_dialog (const juce::String& path, std::function<void (juce::File)> on_answer);
+
     // Returns the modulation page to "NOSRC" with no source selected.
     void deselect_mod_src();
     static bool is_existing_audio_file (const juce::String& path);
