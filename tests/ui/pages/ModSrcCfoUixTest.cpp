@@ -50,7 +50,9 @@ void expect_shape (const Shape& got, const Shape& want, const juce::String& name
         EXPECT_FLOAT_EQ (got[i].x, want[i].x) << name << " point " << i;
         EXPECT_FLOAT_EQ (got[i].y, want[i].y) << name << " point " << i;
         if (check_last || i + 1 < want.size())
+        {
             EXPECT_FLOAT_EQ (got[i].curve, want[i].curve) << name << " point " << i;
+        }
     }
 }
 

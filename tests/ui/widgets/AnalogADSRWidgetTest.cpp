@@ -3,6 +3,7 @@
 #include "ui/widgets/MouseGestureKit.h"
 
 #include "core/VexaUndoManager.h"
+#include "dsp/AnalogADSR.h"
 #include "params/ParamRegistry.h"
 #include "params/PluginParam.h"
 
@@ -127,5 +128,29 @@ TEST_F (AnalogADSRWidgetTest, SustainIsSetAbsolutelyBetweenDecayAndReleaseAndAPr
     pump_message_loop (200);
     EXPECT_EQ (editor->undo_manager->getUndoDescriptions(), juce::StringArray ("Change ADSR sustain level"));
     save_screenshot (render (*widget), "adsr_after_sustain_drag");
+}
+}
+
+namespace vexa::test
+{
+// The base widget draws a rendered run: its handles are the sample indices where decay, sustain
+// and release begin, in time order, and every parameter change renders again.
+TEST_F (AnalogADSRWidgetTest, TheRenderedPictureMarksWhereEachStageBegins)
+{
+    AnalogADSRWidget base (editor.get(), registry, "z00_main_adsr");
+    base.setBounds (0, 0, 400, 200);
+    int changes = 0;
+    struct Counter : Receiver { ~Counter() override { unlink_all(); } } counter;
+    base._on_shape_changed.add_connection (&counter, [&changes] { ++changes; });
+    EXPECT_EQ (base.attack_id, -1);
+    set_adsr (0.3f, 0.3f, 0.5f, 0.3f);
+    ASSERT_GT (changes, 0);
+    ASSERT_NE (base.curve, nullptr);
+    EXPECT_LT (0, base.attack_id);
+    EXPECT_LT (base.attack_id, base.decay_id);
+    EXPECT_LT (base.decay_id, base.release_id);
+    EXPECT_LT (base.release_id, base.end_id);
+    EXPECT_FLOAT_EQ (base.curve->levels[0], 0.0f);
+    save_screenshot (render (base), "adsr_rendered");
 }
 }
