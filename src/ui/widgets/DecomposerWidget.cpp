@@ -14,20 +14,19 @@ void DecomposerWidget::run_modal (const juce::String& path, PluginUi& editor, Re
         return;
 
     const int log_id = editor.get_instance_id();
-    bool ended_normally = false;
+    juce::Component::SafePointer<PluginUi> editor_alive (&editor);
+    bool finished = false, ended_normally = false;
     {
         DecomposerWidget dialog (path, editor, std::move (on_result), osc, use_v2, colour_name);
 #if JUCE_MODAL_LOOPS_PERMITTED
-        const bool finished = dialog.runThread();
-#else
-        const bool finished = false;
+        finished = dialog.runThread();
 #endif
         ended_normally = finished && dialog.succeeded.load();
-        if (finished && ! ended_normally)
-            editor.show_error_message ("The file could not be re-synthesized.");
     }
-    // The editor may have been closed by the host while the loop ran: log by instance only.
+    // The host may have closed the editor while the loop ran: from here on only its log id is used.
     plugin_log().log (ended_normally ? "Re-synthesize thread ended normally." : "Re-synthesize thread was aborted.", log_id);
+    if (finished && ! ended_normally && editor_alive != nullptr)
+        editor_alive->show_error_message ("The file could not be re-synthesized.");
 }
 
 DecomposerWidget::DecomposerWidget (const juce::String& path, PluginUi& editor_, ResultCallback callback, int osc_, bool use_v2_,

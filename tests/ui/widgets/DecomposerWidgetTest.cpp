@@ -95,6 +95,16 @@ protected:
         return n;
     }
 
+    // Steady noise under a tone: the factorisation settles within a few hundred steps.
+    static std::vector<float> quick_sound()
+    {
+        auto sound = test::saw_wave (220.0, 44100.0, 0.5);
+        juce::Random random (7);
+        for (auto& x : sound)
+            x = 0.5f * x + 0.3f * (random.nextFloat() - 0.5f);
+        return sound;
+    }
+
     juce::String stored_set() { return juce::JSON::toString (model().get_nmf_set()->to_var(), true); }
 
     LookAndFeel default_look;
@@ -122,7 +132,7 @@ TEST_F (DecomposerWidgetTest, AFullRunShowsProgressAndHandsOverAPlayableSet)
 {
     if (! atoms_at_start)
         GTEST_SKIP() << "no X server";
-    const auto file = write_sound ("short saw.wav", test::saw_wave (220.0, 44100.0, 0.5));
+    const auto file = write_sound ("short.wav", quick_sound());
 
     std::vector<double> progress;
     juce::Image shot;
@@ -221,6 +231,47 @@ TEST_F (DecomposerWidgetTest, CancelStopsTheAnalysisWithin100MsAndAppliesNothing
     EXPECT_EQ (model().undo_manager->canUndo(), could_undo);
 }
 
+// An analysis that cannot use the file ends without a set: nothing is applied and the user is told.
+TEST_F (DecomposerWidgetTest, AFileThatIsNoSoundAppliesNothingAndSaysSo)
+{
+    if (! atoms_at_start)
+        GTEST_SKIP() << "no X server";
+    const auto file = folder.getChildFile ("notes.wav");
+    ASSERT_TRUE (file.replaceWithText ("not a sound"));
+    const auto before = stored_set();
+
+    int calls = 0;
+    DecomposerWidget::run_modal (file.getFullPathName(), *editor, [&] (std::shared_ptr<NMFSet>) { ++calls; }, 1, false, "decomp_cancel");
+    test::pump_message_loop (50);
+
+    EXPECT_EQ (calls, 0);
+    EXPECT_EQ (lines_with ("Re-synthesize thread was aborted."), 1);
+    EXPECT_EQ (lines_with ("ERROR - The file could not be re-synthesized."), 1);
+    EXPECT_EQ (stored_set(), before);
+}
+
+// The host closes the editor while the dialog is open and the analysis then fails: the dialog ends
+// and the failure is only logged, nothing touches the closed editor.
+TEST_F (DecomposerWidgetTest, ClosingTheEditorDuringTheAnalysisEndsItQuietly)
+{
+    if (! atoms_at_start)
+        GTEST_SKIP() << "no X server";
+    const auto file = folder.getChildFile ("notes.wav");
+    ASSERT_TRUE (file.replaceWithText ("not a sound"));
+    const int id = editor->get_instance_id();
+
+    int calls = 0;
+    DialogWatcher watcher ([&] (juce::AlertWindow&) { editor.reset(); });
+    DecomposerWidget::run_modal (file.getFullPathName(), *editor, [&] (std::shared_ptr<NMFSet>) { ++calls; }, 1, false, "decomp_cancel");
+    test::pump_message_loop (50);
+
+    EXPECT_EQ (editor, nullptr);
+    EXPECT_EQ (calls, 0);
+    const auto lines = log_texts (id).joinIntoString ("\n");
+    EXPECT_TRUE (lines.contains ("Re-synthesize thread was aborted.")) << lines;
+    EXPECT_FALSE (lines.contains ("The file could not be re-synthesized.")) << lines;
+}
+
 // Oscillator 1's dialog sits left of the editor's centre and oscillator 2's well to the right,
 // both 15 % of the editor's height below its top; the dialog keeps its look.
 TEST_F (DecomposerWidgetTest, TheDialogSitsBesideItsOscillatorInItsColours)
@@ -257,7 +308,7 @@ TEST_F (DecomposerWidgetTest, TheDialogSitsBesideItsOscillatorInItsColours)
 // is open is handed on.
 TEST_F (DecomposerWidgetTest, AResultArrivingAfterTheDialogClosedIsDropped)
 {
-    const auto file = write_sound ("short saw.wav", test::saw_wave (220.0, 44100.0, 0.5));
+    const auto file = write_sound ("short.wav", quick_sound());
     for (const bool close_first : { true, false })
     {
         int calls = 0;
