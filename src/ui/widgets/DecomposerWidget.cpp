@@ -55,6 +55,9 @@ DecomposerWidget::DecomposerWidget (const juce::String& path, PluginUi& editor_,
     lf.setColour (juce::ProgressBar::backgroundColourId, NamedColour ("panel_back_clr").get());
     lf.setColour (juce::ProgressBar::foregroundColourId, NamedColour (use_v2 ? "pos_bar_v2" : "decomp_progress").get());
 
+    // The title's text was laid out with the colours at construction.
+    window->sendLookAndFeelChange();
+
     for (auto* child : window->getChildren())
         if (auto* button = dynamic_cast<juce::Button*> (child))
         {

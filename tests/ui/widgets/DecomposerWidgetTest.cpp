@@ -286,17 +286,24 @@ TEST_F (DecomposerWidgetTest, TheDialogSitsBesideItsOscillatorInItsColours)
     {
         juce::Rectangle<int> bounds;
         juce::String title;
+        int title_inked = 0;
         DialogWatcher watcher ([&] (juce::AlertWindow& window) {
             if (! bounds.isEmpty())
                 return;
             bounds = window.getBounds();
             title = window.getName();
+            title_inked = 0;
+            const auto shot = window.createComponentSnapshot ({ 0, 0, window.getWidth(), 50 });
+            for (int y = 0; y < shot.getHeight(); ++y)
+                for (int x = 0; x < shot.getWidth(); ++x)
+                    title_inked += shot.getPixelAt (x, y) == NamedColour ("red").get() ? 1 : 0;
             if (auto* button = cancel_button (window))
                 button->triggerClick();
         });
         DecomposerWidget::run_modal (file.getFullPathName(), *editor, [] (std::shared_ptr<NMFSet>) {}, c.osc, c.v2,
                                      c.v2 ? "pos_bar_v2" : "decomp_cancel");
         EXPECT_EQ (title, "RE-SYNTHESIZE ... ");
+        EXPECT_GT (title_inked, 20) << "the title is written in the dialog's text colour";
         EXPECT_EQ (bounds.getX(), 400 - bounds.getWidth() / 2 + c.dx) << c.osc;
         EXPECT_EQ (bounds.getY(), 120) << c.osc;
         EXPECT_EQ (default_look.findColour (juce::ProgressBar::foregroundColourId), NamedColour (c.bar).get()) << c.osc;
