@@ -68,8 +68,8 @@ void UiFactory::add_all_components (TheUi* editor)
     editor->add_component ("osc1_iris", new IrisDisplay (editor), true);
     std::function<juce::Array<float>()> positions;
     if (the_model != nullptr)
-        positions = [synth_model = std::weak_ptr<TheModel> (the_model)] {
-            const auto m = synth_model.lock();
+        positions = [weak_model = std::weak_ptr<TheModel> (the_model)] {
+            const auto m = weak_model.lock();
             return m != nullptr ? m->get_voice_positions() : juce::Array<float>();
         };
     editor->add_component ("osc1_iris_pos", new IrisPosDisplay (editor, positions, the_model != nullptr ? the_model->get_param ("osc1_pos") : nullptr), true);

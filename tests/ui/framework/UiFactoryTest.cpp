@@ -63,6 +63,7 @@ TEST_F (UiFactoryTest, TheKitAnswersEveryComponentMadeInCode)
     EXPECT_EQ (widget<LevelDisplay> ("level_meter_L")->meter, model().out->meter_l);
     EXPECT_EQ (widget<LevelDisplay> ("level_meter_R")->meter, model().out->meter_r);
     EXPECT_EQ (widget<MPEWidget> ("mpe_display")->instrument, processor->mpe_instrument.get());
+    ASSERT_NE (model().get_param ("osc1_pos"), nullptr);
     EXPECT_EQ (widget<IrisPosDisplay> ("osc1_iris_pos")->position_param, model().get_param ("osc1_pos"));
     EXPECT_EQ (widget<BlockStripWidget> ("midi_strip")->block_chain, model().midi_chain);
     EXPECT_EQ (widget<BlockStripWidget> ("fx1_strip")->block_chain, model().get_fx_chain());
