@@ -4,6 +4,8 @@
 #include "blocks/catalogue/ModChainBlocks.h"
 #include "fx/MicroLooper.h"
 #include "params/PluginParam.h"
+#include "ui/framework/Resources.h"
+#include "ui/widgets/Buttons.h"
 #include "ui/widgets/BlockDisplays.h"
 #include "ui/widgets/BlockUix.h"
 #include "ui/widgets/BlockWidget.h"
@@ -175,7 +177,13 @@ const std::map<juce::String, UixSetup>& uix_setups()
 
 void init_block_type_ui (VoiceBlock& block, UiKit& kit, PluginUi* root)
 {
-    if (block.type_id == "ModSysCurve" && block.num_params > 0)
+    if (block.type_id == "ResoBlock")
+        for (auto* id : { "prev", "next" })
+        {
+            const auto image = get_binary_image (juce::String (id) + "_png");
+            kit.add (id, new ImageActionButton (root, image, image, 0.8f, 0.9f, 1.0f), true);
+        }
+    else if (block.type_id == "ModSysCurve" && block.num_params > 0)
         kit.add ("curve_display", new CurveMapWidget (root, block.param_ptr (0)), true);
     else if (auto* looper = dynamic_cast<FxLoophole*> (&block))
         kit.add ("matrix",

@@ -4,6 +4,7 @@
 #include "ui/EditorTestKit.h"
 #include "ui/pages/ModalDialogTestKit.h"
 #include "ui/framework/LayoutReader.h"
+#include "ui/framework/TheUi.h"
 #include "ui/widgets/BlockStripWidget.h"
 #include "ui/widgets/BlockWidget.h"
 #include "ui/widgets/Buttons.h"
@@ -17,37 +18,6 @@ namespace vexa::test
 namespace
 {
 const bool atoms_at_start = make_window_manager_atoms();
-
-// Generic layouts for one and three parameters: header, line, controls.
-const char* block_layouts = R"(
-NL=GenericBlockWidget_1
-    VL frame_type="round" frame_clr="block_acc"
-        HL H=0.2
-            Power=is_on W=0.2
-            Label=block_name W=0.6 text_clr="block_name"
-            Burger=burger W=0.2
-        HL=line H=0.03 frame_type="filled" frame_clr="block_name"
-        HL H=0.77
-            Slider=p_0 style="dial" name="GAIN"
-            Choice=s_0
-NL=GenericBlockWidget_3
-    VL frame_type="round" frame_clr="block_acc"
-        HL H=0.2
-            Power=is_on W=0.2
-            Label=block_name W=0.6 text_clr="block_name"
-            Burger=burger W=0.2
-        HL=line H=0.03 frame_type="filled" frame_clr="block_name"
-        HL H=0.77
-            VL
-                HL H=0.6
-                    Slider=p_0 style="dial"
-                    Slider=p_1 style="dial"
-                    Slider=p_2 style="dial"
-                HL H=0.4
-                    Choice=s_0
-                    Choice=s_1
-                    Choice=s_2
-)";
 
 BlockShape out_block()
 {
@@ -93,9 +63,9 @@ protected:
         reset_editor_globals();
         register_shapes ({ out_block(), three_plus_one() });
         instance_log = std::make_unique<InstanceLog>();
-        reader = std::make_unique<LayoutReader> (nullptr, instance_log->owner, block_layouts);
-        reader->add_factory ("Power", [] { return new PowerButton (nullptr); });
-        reader->add_factory ("Burger", [] { return new BurgerMenuButton (nullptr); });
+        // The block widgets' layouts as the editor has them.
+        reader = std::make_unique<LayoutReader> (nullptr, instance_log->owner, juce::File());
+        UiFactory::add_factories (*reader, nullptr);
         rig = std::make_unique<EngineRig>();
         strip = &rig->make_strip ("fil", { { "fil_ResoBlock_1_coeffs_L", 0 }, { "fil_ResoBlock_1_coeffs_R", 0 } });
         chain = &rig->make_chain (*strip, { transpose_block(), gain_block (1), gain_block (2), reso_block (1), out_block(),
