@@ -1,0 +1,119 @@
+#include "engine/BlockChain.h"
+#include "engine/BlockStripState.h"
+#include "ui/pages/PageTestKit.h"
+#include "ui/widgets/BlockWidget.h"
+#include "ui/widgets/LabeledSlider.h"
+
+namespace vexa::test
+{
+namespace
+{
+const bool atoms_at_start = make_window_manager_atoms();
+
+// Block widgets of the real catalogue's blocks, placed into the model's chains and built from
+// the editor's own layout script.
+class BlockUixSetupsTest : public PageTest
+{
+protected:
+    BlockWidget* show (std::shared_ptr<BlockChain> chain, BlockStripState& strip, const juce::String& type_id)
+    {
+        for (auto& block : chain->pool)
+            if (block->type_id == type_id && ! block->in_use)
+            {
+                const auto entry = strip.add_block (*block);
+                factories.push_back (std::make_unique<BlockWidgetFactory> (chain, editor->layout_reader, editor->undo_manager));
+                widgets.emplace_back (factories.back()->create_block_widget (editor.get(), entry));
+                widgets.back()->setBounds (0, 0, 130, 150);
+                return dynamic_cast<BlockWidget*> (widgets.back().get());
+            }
+        ADD_FAILURE() << "no free " << type_id;
+        return nullptr;
+    }
+
+    static bool greyed (BlockWidget& w, const juce::String& id)
+    {
+        auto* l = dynamic_cast<Layoutable*> (w.kit.find (id));
+        return l != nullptr && l->greyed_out;
+    }
+
+    static void set_choice (BlockWidget& w, const juce::String& generic_id, float value01)
+    {
+        auto p = w.block->find_param (w.block->make_specific_param_id (generic_id));
+        ASSERT_NE (p, nullptr) << generic_id;
+        p->set_value01 (value01);
+        pump_message_loop (30);
+    }
+
+    void TearDown() override
+    {
+        widgets.clear();
+        factories.clear();
+        PageTest::TearDown();
+    }
+
+    std::vector<std::unique_ptr<BlockWidgetFactory>> factories;
+    std::vector<std::unique_ptr<juce::Component>> widgets;
+};
+}
+
+TEST_F (BlockUixSetupsTest, ControlsFollowTheModesOfTheirBlock)
+{
+    ASSERT_TRUE (atoms_at_start);
+    auto& m = model();
+
+    // The filter's offset only counts while two filters run.
+    auto* multi = show (m.get_fil_chain(), *m.fil_strip, "MultiFil");
+    ASSERT_NE (multi, nullptr);
+    EXPECT_TRUE (multi->kit.find ("p_2")->isVisible());
+    EXPECT_TRUE (greyed (*multi, "p_3"));
+    set_choice (*multi, "Routing", 0.5f);
+    EXPECT_FALSE (greyed (*multi, "p_3"));
+
+    // Detune, spread and the unison octave without unison; the phase modulation of the saw.
+    auto* wave = show (m.get_osc_chain(), *m.osc_strip, "WaveGenBlock");
+    ASSERT_NE (wave, nullptr);
+    for (auto* id : { "p_1", "p_2", "s_2", "p_3" })
+        EXPECT_TRUE (greyed (*wave, id)) << id;
+    set_choice (*wave, "Unison", 0.25f);
+    set_choice (*wave, "WaveForm", 0.25f);
+    for (auto* id : { "p_1", "p_2", "s_2", "p_3" })
+        EXPECT_FALSE (greyed (*wave, id)) << id;
+
+    // The chorus mode is chosen by its buttons and shown by one lit lamp.
+    auto* chorus = show (m.get_fil_chain(), *m.fil_strip, "J60Chorus");
+    ASSERT_NE (chorus, nullptr);
+    EXPECT_FALSE (chorus->kit.find ("s_0")->isVisible());
+    EXPECT_FALSE (greyed (*chorus, "led1"));
+    EXPECT_TRUE (greyed (*chorus, "led2"));
+    auto& button = dynamic_cast<Layoutable*> (chorus->kit.find ("btn_2"))->observer;
+    const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::leftButtonModifier,
+                                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, chorus, chorus,
+                                  juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false);
+    button.mouseDown (press);
+    pump_message_loop (30);
+    EXPECT_EQ (chorus->block->get_choice (0), 1);
+    EXPECT_TRUE (greyed (*chorus, "led1"));
+    EXPECT_FALSE (greyed (*chorus, "led2"));
+
+    // Repeated zero intervals of a chord add nothing: only the first is shown as active.
+    auto* chord = show (m.midi_chain, *m.midi_strip, "MidiChords");
+    ASSERT_NE (chord, nullptr);
+    chord->timerCallback();
+    EXPECT_FALSE (greyed (*chord, "p_0"));
+    for (auto* id : { "p_1", "p_2", "p_5" })
+        EXPECT_TRUE (greyed (*chord, id)) << id;
+    auto* first = dynamic_cast<LabeledSlider*> (chord->kit.find ("p_0"));
+    ASSERT_NE (first, nullptr);
+    EXPECT_TRUE (first->label->text.startsWith ("T")) << first->label->text;
+
+    // A MIDI block is never removed or exchanged from its menu.
+    juce::StringArray entries;
+    const auto menu = chord->create_module_menu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (! it.getItem().isSeparator)
+            entries.add (it.getItem().text);
+    EXPECT_EQ (entries, juce::StringArray ({ "SAVE MODULE PRESET AS ... ", "RESET TO DEFAULTS" }));
+
+    save_screenshot (render (*wave), "block_widget_wave_generator");
+}
+}
