@@ -2,7 +2,10 @@
 #include "engine/BlockStripState.h"
 #include "ui/pages/PageTestKit.h"
 #include "ui/widgets/BlockWidget.h"
+#include "ui/framework/layouts/FileDropLayouts.h"
+#include "ui/widgets/Buttons.h"
 #include "ui/widgets/LabeledSlider.h"
+#include "ui/widgets/TextLabel.h"
 
 namespace vexa::test
 {
@@ -115,5 +118,65 @@ TEST_F (BlockUixSetupsTest, ControlsFollowTheModesOfTheirBlock)
     EXPECT_EQ (entries, juce::StringArray ({ "SAVE MODULE PRESET AS ... ", "RESET TO DEFAULTS" }));
 
     save_screenshot (render (*wave), "block_widget_wave_generator");
+}
+}
+
+namespace vexa::test
+{
+TEST_F (BlockUixSetupsTest, TempoBlocksShowRateAndTempoAndTheResonatorTakesAudioFiles)
+{
+    ASSERT_TRUE (atoms_at_start);
+    auto& m = model();
+    auto label_text = [] (BlockWidget& w, const juce::String& id) {
+        auto* label = dynamic_cast<TextLabel*> (w.kit.find (id));
+        return label != nullptr ? label->text : juce::String ("<none>");
+    };
+
+    auto* delay = show (m.get_fx_chain(), *m.fx_strip, "DelayFx");
+    ASSERT_NE (delay, nullptr);
+    EXPECT_TRUE (label_text (*delay, "bpm_value").containsOnly ("0123456789")) << label_text (*delay, "bpm_value");
+    EXPECT_TRUE (label_text (*delay, "rate_label").isNotEmpty());
+    const auto tip = dynamic_cast<Layoutable*> (delay->kit.find ("p_0"))->get_tooltip();
+    EXPECT_TRUE (tip.startsWith ("The rate of the delay is ") && tip.endsWith (" hz")) << tip;
+    // The symmetry only matters for ping-pong.
+    EXPECT_TRUE (greyed (*delay, "s_2"));
+    set_choice (*delay, "PingPong", 1.0f);
+    delay->timerCallback();
+    EXPECT_FALSE (greyed (*delay, "s_2"));
+
+    // Fewer than four steps never restart the pattern.
+    auto* arp = show (m.midi_chain, *m.midi_strip, "MidiArp");
+    ASSERT_NE (arp, nullptr);
+    auto* steps = dynamic_cast<LabeledSlider*> (arp->kit.find ("p_5"));
+    ASSERT_NE (steps, nullptr);
+    for (auto [value, text, few] : { std::tuple { 16.0f, "STPS 16", false }, std::tuple { 3.0f, "OFF", true } })
+    {
+        arp->block->find_param (arp->block->make_specific_param_id ("Steps"))->set_value (value);
+        pump_message_loop (30);
+        arp->timerCallback();
+        EXPECT_EQ (steps->label->text, text) << value;
+        EXPECT_EQ (greyed (*arp, "p_5"), few) << value;
+        EXPECT_EQ (greyed (*arp, "restart"), few) << value;
+    }
+
+    // The resonator trains from an existing audio file only.
+    auto* reso = show (m.get_fil_chain(), *m.fil_strip, "ResoBlock");
+    ASSERT_NE (reso, nullptr);
+    auto* drop = dynamic_cast<VFileDropLayout*> (reso->kit.find ("drop_lo"));
+    ASSERT_NE (drop, nullptr);
+    ASSERT_TRUE (drop->is_interested_in_files);
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("reso_drop", "");
+    folder.createDirectory();
+    folder.getChildFile ("a.wav").replaceWithText ("x");
+    folder.getChildFile ("a.txt").replaceWithText ("x");
+    const std::pair<const char*, bool> cases[] = { { "a.wav", true }, { "a.txt", false }, { "missing.wav", false } };
+    for (auto [name, taken] : cases)
+        EXPECT_EQ (drop->is_interested_in_files ({ folder.getChildFile (name).getFullPathName() }), taken) << name;
+    EXPECT_FALSE (drop->is_interested_in_files ({}));
+    folder.deleteRecursively();
+    auto* pitch = dynamic_cast<LabeledSlider*> (reso->kit.find ("p_3"));
+    ASSERT_NE (pitch, nullptr);
+    EXPECT_TRUE (pitch->label->text.startsWith ("PITCH")) << pitch->label->text;
+    EXPECT_NE (dynamic_cast<ImageActionButton*> (reso->kit.find ("prev")), nullptr);
 }
 }
