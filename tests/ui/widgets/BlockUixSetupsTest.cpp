@@ -180,3 +180,32 @@ TEST_F (BlockUixSetupsTest, TempoBlocksShowRateAndTempoAndTheResonatorTakesAudio
     EXPECT_NE (dynamic_cast<ImageActionButton*> (reso->kit.find ("prev")), nullptr);
 }
 }
+
+namespace vexa::test
+{
+// Groups of the plus menu in order, "|" where a new column begins: a column takes a further group
+// while it holds 12 units or fewer (an entry 1, a heading 2).
+TEST_F (BlockUixSetupsTest, PlusMenuStartsANewColumnBeforeAGroupOnceAColumnIsFull)
+{
+    auto& m = model();
+    const std::pair<std::shared_ptr<BlockChain>, juce::String> cases[] = {
+        { m.get_fx_chain(), "REVERBS DELAYS MOD FX | OTHER" },
+        { m.get_osc_chain(), "MODULATION FILTER DISTORT | GENERATION EFFECT UTILITY" },
+    };
+    for (const auto& [chain, expected] : cases)
+    {
+        BlockWidgetFactory factory (chain, editor->layout_reader, editor->undo_manager);
+        const auto menu = factory.create_plus_menu ({});
+        juce::StringArray groups;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (item.isSectionHeader)
+                groups.add (item.text);
+            if (item.shouldBreakAfter)
+                groups.add ("|");
+        }
+        EXPECT_EQ (groups.joinIntoString (" "), expected);
+    }
+}
+}
