@@ -3,6 +3,7 @@
 #include "ui/pages/PageTestKit.h"
 #include "ui/widgets/BlockWidget.h"
 #include "ui/framework/layouts/FileDropLayouts.h"
+#include "ui/widgets/BlockDisplays.h"
 #include "ui/widgets/Buttons.h"
 #include "ui/widgets/LabeledSlider.h"
 #include "ui/widgets/TextLabel.h"
@@ -207,5 +208,25 @@ TEST_F (BlockUixSetupsTest, PlusMenuStartsANewColumnBeforeAGroupOnceAColumnIsFul
         }
         EXPECT_EQ (groups.joinIntoString (" "), expected);
     }
+}
+}
+
+namespace vexa::test
+{
+TEST_F (BlockUixSetupsTest, BlockTypesMakeTheirOwnDisplaysForTheLayoutToPlace)
+{
+    ASSERT_TRUE (atoms_at_start);
+    auto& m = model();
+    auto* looper = show (m.get_fx_chain(), *m.fx_strip, "Loophole");
+    ASSERT_NE (looper, nullptr);
+    auto* matrix = dynamic_cast<LooperMatrix*> (looper->kit.find ("matrix"));
+    ASSERT_NE (matrix, nullptr);
+    EXPECT_NE (matrix->getParentComponent(), nullptr);
+
+    auto* curve = show (m.lfo_chains[0], *m.lfo_strips[0], "ModSysCurve");
+    ASSERT_NE (curve, nullptr);
+    auto* display = dynamic_cast<CurveMapWidget*> (curve->kit.find ("curve_display"));
+    ASSERT_NE (display, nullptr);
+    EXPECT_NE (display->getParentComponent(), nullptr);
 }
 }
