@@ -62,14 +62,11 @@ BlockWidget::BlockWidget (PluginUi* root_ui, LayoutReader& reader, const juce::S
 
 void BlockWidget::init_uix()
 {
-    if (auto* is_on = dynamic_cast<Syncable*> (kit.find ("is_on")))
-    {
-        if (block != nullptr && block->is_on_param != nullptr)
-            bind_is_on (block->is_on_param);
-        juce::ignoreUnused (is_on);
-    }
-    else
+    // The switch may change on any thread (automation): the timer follows it, see bind_is_on.
+    if (dynamic_cast<Syncable*> (kit.find ("is_on")) == nullptr)
         log_static_error ("uikit is_on failed");
+    else if (block != nullptr && block->is_on_param != nullptr)
+        bind_is_on (block->is_on_param);
 
     if (block != nullptr)
     {
