@@ -83,6 +83,15 @@ TEST_F (BlockUixSetupsTest, ControlsFollowTheModesOfTheirBlock)
     for (auto* id : { "p_1", "p_2", "s_2", "p_3" })
         EXPECT_FALSE (greyed (*wave, id)) << id;
 
+    // The compressor's low and high bands only count while switched in.
+    auto* ott = show (m.get_fx_chain(), *m.fx_strip, "OttBlock");
+    ASSERT_NE (ott, nullptr);
+    EXPECT_TRUE (greyed (*ott, "low_lo"));
+    EXPECT_TRUE (greyed (*ott, "high_lo"));
+    set_choice (*ott, "use_low", 1.0f);
+    EXPECT_FALSE (greyed (*ott, "low_lo"));
+    EXPECT_TRUE (greyed (*ott, "high_lo"));
+
     // The chorus mode is chosen by its buttons and shown by one lit lamp.
     auto* chorus = show (m.get_fil_chain(), *m.fil_strip, "J60Chorus");
     ASSERT_NE (chorus, nullptr);
