@@ -1,5 +1,6 @@
 #include "engine/BlockChain.h"
 #include "engine/BlockStripState.h"
+#include "synth/Voice.h"
 #include "ui/pages/PageTestKit.h"
 #include "ui/widgets/BlockWidget.h"
 #include "ui/framework/layouts/FileDropLayouts.h"
@@ -237,5 +238,32 @@ TEST_F (BlockUixSetupsTest, BlockTypesMakeTheirOwnDisplaysForTheLayoutToPlace)
     auto* display = dynamic_cast<CurveMapWidget*> (curve->kit.find ("curve_display"));
     ASSERT_NE (display, nullptr);
     EXPECT_NE (display->getParentComponent(), nullptr);
+}
+}
+
+namespace vexa::test
+{
+// Of an oscillator-chain block, only the copies of playing voices light the clip line.
+TEST_F (BlockUixSetupsTest, TheClipLineFollowsOnlyTheCopiesOfPlayingVoices)
+{
+    ASSERT_TRUE (atoms_at_start);
+    auto& m = model();
+    auto* gain = show (m.get_osc_chain(), *m.osc_strip, "GainBlock");
+    ASSERT_NE (gain, nullptr);
+    ASSERT_NE (gain->line, nullptr);
+    ASSERT_GT (gain->voice_instances.size(), 1);
+    const auto own = gain->line->frame_clr.name;
+    auto* copy = gain->voice_instances.getLast();
+    ASSERT_NE (copy->voice, nullptr);
+
+    copy->samples_since_clip = 0;
+    gain->timerCallback();
+    EXPECT_EQ (gain->line->frame_clr.name, own) << "idle voice";
+    copy->voice->state = Voice::playing;
+    gain->timerCallback();
+    EXPECT_EQ (gain->line->frame_clr.name, "block_clip_clr");
+    copy->voice->state = Voice::idle;
+    gain->timerCallback();
+    EXPECT_EQ (gain->line->frame_clr.name, own);
 }
 }
