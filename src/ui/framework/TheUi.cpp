@@ -6,9 +6,14 @@
 #include "ui/framework/OGL_Layout.h"
 #include "ui/framework/Resources.h"
 #include "ui/framework/layouts/BoxLayouts.h"
+#include "model/TheModel.h"
+#include "presets/PresetCollection.h"
 #include "ui/pages/MainTabUix.h"
+#include "ui/pages/PresetUix.h"
 #include "ui/pages/UndoUix.h"
 #include "ui/widgets/Buttons.h"
+#include "ui/widgets/ListBoxes.h"
+#include "ui/widgets/PresetList.h"
 #include "ui/widgets/StripWidget.h"
 
 namespace vexa
@@ -18,6 +23,14 @@ void UiFactory::add_all_components (TheUi* editor)
     editor->add_component ("plugin_ui", editor, false);
     editor->add_component ("ogl_master", new OGL_Layout (editor, *editor, editor->open_gl_disabled, LayoutGeometry {}), true);
     editor->add_component ("main_rows", new V_Layout (editor, LayoutGeometry {}), true);
+
+    auto* the_model = editor->get_the_model().get();
+    auto group = the_model != nullptr ? the_model->collection_group : nullptr;
+    editor->add_component ("preset_list", new PresetListWidget (editor, group != nullptr ? group->get_collection ("FAVED") : nullptr), true);
+    for (int column = 0; column < 5; ++column)
+        editor->add_component ("browse_col_" + juce::String (column), new TagListWidget (editor), true);
+    for (auto* id : { "fav_icon", "fav_only" })
+        editor->add_component (id, new SvgToggleButton (editor, get_binary_svg ("fav_on_svg"), get_binary_svg ("fav_off_svg")), true);
 }
 
 void UiFactory::add_factories (LayoutReader& reader, TheUi* editor)
@@ -81,6 +94,7 @@ void TheUi::make_default_controllers (TheUi& editor, UixSet& set)
     auto* the_model = editor.get_the_model().get();
     set.add (std::make_shared<MainTabUix> (&editor, the_model));
     set.add (std::make_shared<UndoUix> (&editor, the_model));
+    set.add (std::make_shared<PresetUix> (&editor, the_model));
 }
 
 TheUi::~TheUi()
