@@ -23,12 +23,12 @@ const char* const sort_switch_ids[] = { "sort_by_fav", "sort_by_pack", "sort_by_
 
 PresetUix::PresetUix (PluginUi* e, TheModel* m) : TheUixBase (e, m)
 {
-    load_preset = [this] (const juce::String& path) { _load (path); };
+    load_preset = [this] (const juce::String& path) { load_preset_with_report (*this, path); };
     load_and_locate = [this] (const juce::String& path)
     {
         if (path.isEmpty())
             return;
-        _load (path);
+        load_preset_with_report (*this, path);
         if (auto* b = browser())
             b->show_location (juce::File (path), false, false);
     };
@@ -514,18 +514,19 @@ void PresetUix::show_init_menu()
 
 // ----------------------------------------------------------------------------------------------
 
-void PresetUix::_load (const juce::String& path)
+void load_preset_with_report (TheUixBase& uix, const juce::String& path)
 {
+    auto* model = uix.model;
     if (model == nullptr)
         return;
     if (model->set_plugin_state_from_file (juce::File (path), true, {}, [] {}))
     {
-        log ("Preset " + model->state->get_patch_name() + " has been imported from " + path);
+        uix.log ("Preset " + model->state->get_patch_name() + " has been imported from " + path);
         return;
     }
     const auto text = "Can't load file " + path;
-    log_instance_error (text);
-    if (editor != nullptr)
-        editor->show_error_message (text);
+    uix.log_instance_error (text);
+    if (uix.editor != nullptr)
+        uix.editor->show_error_message (text);
 }
 }

@@ -15,6 +15,9 @@ namespace vexa
 class PresetBrowser;
 struct PresetCollection;
 
+// Loads a preset file into the sound, logs the result and shows a failure in the message bar.
+void load_preset_with_report (TheUixBase& uix, const juce::String& path);
+
 class PresetUix : public TheUixBase
 {
 public:
@@ -67,7 +70,6 @@ public:
     std::function<void (const juce::File& file)> reveal_file;
 
 private:
-    void _load (const juce::String& path);
     bool _run_rename_dialog (const PresetInfo& preset, juce::String& typed);
     void _move_and_rename (const juce::File& from, const juce::File& to);
     static bool _is_existing_file (const juce::String& path);
