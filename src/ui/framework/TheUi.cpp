@@ -8,6 +8,7 @@
 #include "ui/framework/layouts/BoxLayouts.h"
 #include "model/TheModel.h"
 #include "presets/PresetCollection.h"
+#include "ui/pages/FreezeUix.h"
 #include "ui/pages/MainTabUix.h"
 #include "ui/pages/PresetUix.h"
 #include "ui/pages/UndoUix.h"
@@ -43,6 +44,8 @@ void UiFactory::add_factories (LayoutReader& reader, TheUi* editor)
     reader.add_factory ("ModStrip", [editor] { return new StripWidget (editor, 7, "Click to add a modulation source."); });
     reader.add_factory ("RemoveBtn", [editor] { return new RemoveActionButton (editor); });
     reader.add_factory ("Freeze", [editor] { return new ImageActionButton (editor, get_binary_image ("freeze_png"), 0.8f, 0.9f, 1.0f); });
+    reader.add_factory ("Dice", [editor] { return new ImageActionButton (editor, get_binary_image ("dice_png"), 0.8f, 0.9f, 1.0f); });
+    reader.add_factory ("RandomBtn", [editor] { return new ImageActionButton (editor, get_binary_image ("random_png"), 0.8f, 0.9f, 1.0f); });
     reader.add_factory ("Gear", [editor] { return new ImageActionButton (editor, get_binary_image ("gear_png"), 0.8f, 0.9f, 1.0f); });
 }
 
@@ -95,6 +98,7 @@ void TheUi::make_default_controllers (TheUi& editor, UixSet& set)
     set.add (std::make_shared<MainTabUix> (&editor, the_model));
     set.add (std::make_shared<UndoUix> (&editor, the_model));
     set.add (std::make_shared<PresetUix> (&editor, the_model));
+    set.add (std::make_shared<FreezeUix> (&editor, the_model));
 }
 
 TheUi::~TheUi()
