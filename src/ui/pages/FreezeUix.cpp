@@ -10,7 +10,6 @@
 #include "presets/StateFiles.h"
 #include "ui/framework/Layoutable.h"
 #include "ui/pages/PresetNameDialog.h"
-#include "ui/pages/PresetUix.h"
 
 namespace vexa
 {
@@ -58,14 +57,7 @@ FreezeUix::FreezeUix (PluginUi* e, TheModel* m) : TheUixBase (e, m)
         show_preset_name_dialog (title, "ENTER THE NAME OF THE PRESET:", default_name, area, std::move (on_name));
     };
     reveal_folder = [] (const juce::File& folder) { folder.revealToUser(); };
-    load_and_locate = [this] (const juce::String& path)
-    {
-        if (path.isEmpty())
-            return;
-        load_preset_with_report (*this, path);
-        if (model != nullptr && model->preset_browser != nullptr)
-            model->preset_browser->show_location (juce::File (path), false, false);
-    };
+    load_and_locate = [this] (const juce::String& path) { load_and_locate_preset (path); };
 }
 
 FreezeUix::~FreezeUix()

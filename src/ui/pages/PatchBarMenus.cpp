@@ -10,7 +10,6 @@
 #include "presets/PresetLocation.h"
 #include "presets/PresetPacks.h"
 #include "processor/PluginProcessor.h"
-#include "ui/pages/PresetUix.h"
 #include "ui/pages/TheUixBase.h"
 
 namespace vexa
@@ -28,11 +27,11 @@ juce::String item_text (const juce::File& file)
 
 PatchBarMenus::PatchBarMenus (TheUixBase& owner) : uix (owner)
 {
-    load_preset_file = [this] (const juce::String& path) { load_preset_with_report (uix, path); };
-    // Until the patch bar provides the choosers and the save dialog, these report their absence.
-    show_load_preset_chooser = [] { log_static_error ("UixSet failed"); };
+    load_preset_file = [this] (const juce::String& path) { uix.load_preset_file (path, {}); };
+    show_load_preset_chooser = [this] { uix.show_load_preset_chooser ({}); };
+    // Until the save dialog is part of the editor, saving reports its absence.
     do_save = [] { log_static_error ("UixSet failed"); };
-    export_preset = [] { log_static_error ("UixSet failed"); };
+    export_preset = [this] { uix.export_preset(); };
     choose_file = [] (const juce::String& title, const juce::File& start, const juce::String& patterns, int mode)
     {
 #if JUCE_MODAL_LOOPS_PERMITTED

@@ -23,19 +23,11 @@ const char* const sort_switch_ids[] = { "sort_by_fav", "sort_by_pack", "sort_by_
 
 PresetUix::PresetUix (PluginUi* e, TheModel* m) : TheUixBase (e, m)
 {
-    load_preset = [this] (const juce::String& path) { load_preset_with_report (*this, path); };
-    load_and_locate = [this] (const juce::String& path)
+    load_preset = [this] (const juce::String& path) { load_preset_file (path, {}); };
+    load_and_locate = [this] (const juce::String& path) { load_and_locate_preset (path); };
+    show_file_exists = [this] (const juce::String& path, std::function<void (juce::File)> on_choice)
     {
-        if (path.isEmpty())
-            return;
-        load_preset_with_report (*this, path);
-        if (auto* b = browser())
-            b->show_location (juce::File (path), false, false);
-    };
-    show_file_exists = [] (const juce::String&, std::function<void (juce::File)>)
-    {
-        // The file-exists question belongs to the save controller, which this editor lacks.
-        log_static_error ("UixSet failed");
+        show_file_exists_dialog (path, std::move (on_choice));
     };
     ask_new_name = [this] (const PresetInfo& preset, juce::String& typed) { return _run_rename_dialog (preset, typed); };
     move_file = [] (const juce::File& from, const juce::File& to) { return from.moveFileTo (to); };
@@ -512,21 +504,4 @@ void PresetUix::show_init_menu()
     run_popup_at (menu, "init", 1);
 }
 
-// ----------------------------------------------------------------------------------------------
-
-void load_preset_with_report (TheUixBase& uix, const juce::String& path)
-{
-    auto* model = uix.model;
-    if (model == nullptr)
-        return;
-    if (model->set_plugin_state_from_file (juce::File (path), true, {}, [] {}))
-    {
-        uix.log ("Preset " + model->state->get_patch_name() + " has been imported from " + path);
-        return;
-    }
-    const auto text = "Can't load file " + path;
-    uix.log_instance_error (text);
-    if (uix.editor != nullptr)
-        uix.editor->show_error_message (text);
-}
 }

@@ -15,9 +15,6 @@ namespace vexa
 class PresetBrowser;
 struct PresetCollection;
 
-// Loads a preset file into the sound, logs the result and shows a failure in the message bar.
-void load_preset_with_report (TheUixBase& uix, const juce::String& path);
-
 class PresetUix : public TheUixBase
 {
 public:
