@@ -405,3 +405,37 @@ TEST_F (PresetUixTest, AnEmptyListShowsNoCount)
     EXPECT_EQ (label ("preset_cnt"), "");
 }
 }
+
+namespace vexa::test
+{
+TEST_F (PresetUixTest, RenameDialogTakesOnlyAllowedCharactersInUpperCaseAndCancelChangesNothing)
+{
+    ASSERT_TRUE (atoms_at_start);
+    struct Case { const char* typed; int result; const char* expected_file; };
+    const Case cases[] = { { "", -1, "PIANO.ombrex" }, { "pad?*", 1, "PAD.ombrex" } };
+    auto current = piano;
+    for (const auto& c : cases)
+    {
+        juce::String title, offered, shown;
+        answer_modal_alert ([&] (juce::AlertWindow& window)
+        {
+            title = window.getName();
+            auto* field = window.getTextEditor ("PATCH_NAME");
+            ASSERT_NE (field, nullptr);
+            offered = field->getText();
+            field->clear();
+            type (*field, c.typed);
+            shown = field->getText();
+            window.exitModalState (c.result);
+        });
+        auto menu = uix->make_preset_menu (read_preset_info (current));
+        choose (menu, "RENAME PATCH");
+        EXPECT_EQ (title, "CHANGE PATCH NAME");
+        EXPECT_EQ (offered, current.getFileNameWithoutExtension());
+        EXPECT_EQ (shown, juce::String (c.typed).toUpperCase().removeCharacters ("?*"));
+        current = piano.getSiblingFile (c.expected_file);
+        EXPECT_TRUE (current.existsAsFile()) << c.expected_file;
+    }
+    EXPECT_FALSE (piano.exists());
+}
+}
