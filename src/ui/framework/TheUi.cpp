@@ -44,9 +44,9 @@ void UiFactory::add_factories (LayoutReader& reader, TheUi* editor)
     reader.add_factory ("ModStrip", [editor] { return new StripWidget (editor, 7, "Click to add a modulation source."); });
     reader.add_factory ("RemoveBtn", [editor] { return new RemoveActionButton (editor); });
     reader.add_factory ("Freeze", [editor] { return new ImageActionButton (editor, get_binary_image ("freeze_png"), 0.8f, 0.9f, 1.0f); });
+    reader.add_factory ("Gear", [editor] { return new ImageActionButton (editor, get_binary_image ("gear_png"), 0.8f, 0.9f, 1.0f); });
     reader.add_factory ("Dice", [editor] { return new ImageActionButton (editor, get_binary_image ("dice_png"), 0.8f, 0.9f, 1.0f); });
     reader.add_factory ("RandomBtn", [editor] { return new ImageActionButton (editor, get_binary_image ("random_png"), 0.8f, 0.9f, 1.0f); });
-    reader.add_factory ("Gear", [editor] { return new ImageActionButton (editor, get_binary_image ("gear_png"), 0.8f, 0.9f, 1.0f); });
 }
 
 TheUi::TheUi (TheProcessor& p, juce::AudioProcessorValueTreeState& state, ControllerMaker make_controllers)

@@ -1,5 +1,6 @@
 #include "ui/pages/FreezeUix.h"
 
+#include "core/FileHelpers.h"
 #include "core/Paths.h"
 #include "core/TheState.h"
 #include "engine/BlockStripState.h"
@@ -246,10 +247,9 @@ juce::ValueTree FreezeUix::make_section_tree (const juce::String& section)
 
 bool FreezeUix::save_section_preset (const juce::String& section, const juce::String& name)
 {
-    const auto file = section_folder (get_user_section_presets_dir(), section).getChildFile (name.toUpperCase());
-    // A typed name must not leave the folder.
-    if (name.isEmpty() || ! file.isAChildOf (section_folder (get_user_section_presets_dir(), section))
-        || ! save_value_tree_to_file (make_section_tree (section), file))
+    // A typed name never leads out of the folder.
+    const auto file = safe_child_file (section_folder (get_user_section_presets_dir(), section), name.toUpperCase(), {});
+    if (file == juce::File() || ! save_value_tree_to_file (make_section_tree (section), file))
     {
         log_static_error ("Could not save the current state");
         show_error_message ("Could not save the section preset " + name);

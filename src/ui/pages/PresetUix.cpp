@@ -334,6 +334,7 @@ void PresetUix::make_init_patch (const juce::String& path)
         return;
     auto& settings = editor->processor->get_settings();
     settings.setValue (SettingsKeys::INIT_PATCH, path);
+    const juce::ScopedLock lock (settings.getLock());
     settings.saveIfNeeded();
 }
 

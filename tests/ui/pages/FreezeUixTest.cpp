@@ -1,6 +1,7 @@
 #include "ui/pages/PageTestKit.h"
 
 #include "core/Paths.h"
+#include "core/UserMessage.h"
 #include "core/TheState.h"
 #include "core/VexaUndoManager.h"
 #include "engine/BlockChain.h"
@@ -163,6 +164,15 @@ TEST_F (FreezeUixTest, UnreadableSectionPresetsChangeNothing)
     EXPECT_TRUE (logged_static_error ("Cant read section as reading value tree failed. Wrong file format: " + folder.getChildFile ("Y").getFullPathName()));
     EXPECT_TRUE (logged_static_error ("Cant read section as the file " + folder.getChildFile ("MISSING").getFullPathName() + " does not exist"));
     EXPECT_TRUE (model().value_tree_state->copyState().isEquivalentTo (before));
+
+    // A name that would leave the folder stays in it; a write that fails is reported.
+    EXPECT_TRUE (uix->save_section_preset ("OSC1", "../ESCAPE"));
+    EXPECT_FALSE (get_user_section_presets_dir().getChildFile ("ESCAPE").exists());
+    EXPECT_TRUE (folder.getChildFile ("ESCAPE").existsAsFile());
+    folder.getChildFile ("BLOCKED").createDirectory();
+    EXPECT_FALSE (uix->save_section_preset ("OSC1", "BLOCKED"));
+    EXPECT_TRUE (logged_static_error ("Could not save the current state"));
+    EXPECT_NE (processor->get_user_message()->error_text, "");
 }
 
 TEST_F (FreezeUixTest, DiceFiresAtTheNextTickThenEveryFifthAndMovesOnlyTheMainSections)
