@@ -7,6 +7,7 @@
 #include "params/PluginParam.h"
 #include "presets/PresetBrowser.h"
 #include "presets/PresetCollection.h"
+#include "ui/pages/FileExistsDialog.h"
 #include "ui/pages/PresetUix.h"
 #include "ui/widgets/Buttons.h"
 #include "ui/widgets/ListBoxes.h"
@@ -437,5 +438,28 @@ TEST_F (PresetUixTest, RenameDialogTakesOnlyAllowedCharactersInUpperCaseAndCance
         EXPECT_TRUE (current.existsAsFile()) << c.expected_file;
     }
     EXPECT_FALSE (piano.exists());
+}
+}
+
+namespace vexa::test
+{
+TEST_F (PresetUixTest, RenamingOntoATakenNameAsksTheFileExistsQuestion)
+{
+    collection ("SET 4").set_member (deep, true);
+    struct Case { const char* button; const char* result; bool moved; };
+    const Case cases[] = { { "cancel", "DEEP.ombrex", false }, { "versionize", "SUB 2.ombrex", true } };
+    for (const auto& c : cases)
+    {
+        uix->rename_preset (read_preset_info (deep), "sub");
+        auto* dialog = editor->file_exists_dialog.get();
+        ASSERT_NE (dialog, nullptr);
+        ASSERT_TRUE (dialog->is_shown()) << c.button;
+        dynamic_cast<Layoutable*> (dialog->kit.get (c.button))->observer._on_mouse_down.emit();
+        const auto result = deep.getSiblingFile (c.result);
+        EXPECT_TRUE (result.existsAsFile()) << c.button;
+        EXPECT_EQ (deep.existsAsFile(), ! c.moved) << c.button;
+        EXPECT_TRUE (collection ("SET 4").contains (result)) << c.button;
+        EXPECT_TRUE (sub.existsAsFile()) << c.button;
+    }
 }
 }
