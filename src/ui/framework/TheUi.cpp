@@ -7,10 +7,12 @@
 #include "ui/framework/OGL_Layout.h"
 #include "ui/framework/Resources.h"
 #include "ui/framework/layouts/BoxLayouts.h"
-#include "ui/pages/MainTabUix.h"
-#include "ui/pages/UndoUix.h"
 #include "model/TheModel.h"
 #include "presets/PresetCollection.h"
+#include "ui/pages/FreezeUix.h"
+#include "ui/pages/MainTabUix.h"
+#include "ui/pages/PresetUix.h"
+#include "ui/pages/UndoUix.h"
 #include "ui/framework/layouts/FileDropLayouts.h"
 #include "ui/widgets/BlockStripWidget.h"
 #include "ui/widgets/Buttons.h"
@@ -155,6 +157,8 @@ void TheUi::make_default_controllers (TheUi& editor, UixSet& set)
     auto* the_model = editor.get_the_model().get();
     set.add (std::make_shared<MainTabUix> (&editor, the_model));
     set.add (std::make_shared<UndoUix> (&editor, the_model));
+    set.add (std::make_shared<PresetUix> (&editor, the_model));
+    set.add (std::make_shared<FreezeUix> (&editor, the_model));
 }
 
 TheUi::~TheUi()
