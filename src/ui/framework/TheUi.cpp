@@ -6,7 +6,9 @@
 #include "ui/framework/OGL_Layout.h"
 #include "ui/framework/Resources.h"
 #include "ui/framework/layouts/BoxLayouts.h"
+#include "ui/framework/layouts/FileDropLayouts.h"
 #include "ui/pages/MainTabUix.h"
+#include "ui/pages/SaveUix.h"
 #include "ui/pages/UndoUix.h"
 #include "ui/widgets/Buttons.h"
 #include "ui/widgets/StripWidget.h"
@@ -17,7 +19,11 @@ void UiFactory::add_all_components (TheUi* editor)
 {
     editor->add_component ("plugin_ui", editor, false);
     editor->add_component ("ogl_master", new OGL_Layout (editor, *editor, editor->open_gl_disabled, LayoutGeometry {}), true);
-    editor->add_component ("main_rows", new V_Layout (editor, LayoutGeometry {}), true);
+    // The whole main area takes dropped preset and pack files, without a visible zone.
+    auto* main_rows = new VFileDropLayout (editor, LayoutGeometry {});
+    main_rows->drop_zone_clr.name = "invisible";
+    main_rows->text = "DROP TO LOAD PRESET";
+    editor->add_component ("main_rows", main_rows, true);
 }
 
 void UiFactory::add_factories (LayoutReader& reader, TheUi* editor)
@@ -31,6 +37,8 @@ void UiFactory::add_factories (LayoutReader& reader, TheUi* editor)
     reader.add_factory ("RemoveBtn", [editor] { return new RemoveActionButton (editor); });
     reader.add_factory ("Freeze", [editor] { return new ImageActionButton (editor, get_binary_image ("freeze_png"), 0.8f, 0.9f, 1.0f); });
     reader.add_factory ("Gear", [editor] { return new ImageActionButton (editor, get_binary_image ("gear_png"), 0.8f, 0.9f, 1.0f); });
+    reader.add_factory ("PrevBtn", [editor] { return new ImageActionButton (editor, get_binary_image ("prev_png"), 0.6f, 0.9f, 1.0f); });
+    reader.add_factory ("NextBtn", [editor] { return new ImageActionButton (editor, get_binary_image ("next_png"), 0.6f, 0.9f, 1.0f); });
 }
 
 TheUi::TheUi (TheProcessor& p, juce::AudioProcessorValueTreeState& state, ControllerMaker make_controllers)
@@ -80,6 +88,7 @@ void TheUi::make_default_controllers (TheUi& editor, UixSet& set)
 {
     auto* the_model = editor.get_the_model().get();
     set.add (std::make_shared<MainTabUix> (&editor, the_model));
+    set.add (std::make_shared<SaveUix> (&editor, the_model));
     set.add (std::make_shared<UndoUix> (&editor, the_model));
 }
 
