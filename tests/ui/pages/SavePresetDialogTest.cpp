@@ -328,6 +328,24 @@ TEST_F (SavePresetDialogTest, NameProposalsAreFifteenShortNamesAndAKeepEntry)
     EXPECT_EQ (in_dialog<TextLabel> ("preset")->getText(), model().state->get_patch_name());
 }
 
+TEST_F (SavePresetDialogTest, NotesAreStoredWhenTheirFieldLosesFocusAndARebuildKeepsTheDialogShown)
+{
+    model().plugin_state->set_preset_notes ("FIRST");
+    auto& dialog = open();
+    auto* notes = in_dialog<TextEdit> ("preset_notes");
+    ASSERT_NE (notes, nullptr);
+    EXPECT_EQ (notes->getText(), "FIRST");
+    notes->on_focus_lost.emit ("warm and slow");
+    EXPECT_EQ (model().plugin_state->get_preset_notes(), "warm and slow");
+    EXPECT_EQ (editor->undo_manager->getUndoDescription(), "Set Preset-Notes");
+
+    editor->layout_reader.add (dialog.kit);
+    EXPECT_TRUE (dialog.is_shown());
+    dialog.close();
+    editor->layout_reader.add (dialog.kit);
+    EXPECT_FALSE (dialog.is_shown());
+}
+
 TEST_F (SavePresetDialogTest, LooksLikeAFormOverTheEditor)
 {
     model().plugin_state->_store_tags ({ "PAD", "WARM" });
