@@ -7,12 +7,13 @@
 #include "ui/framework/OGL_Layout.h"
 #include "ui/framework/Resources.h"
 #include "ui/framework/layouts/BoxLayouts.h"
+#include "ui/pages/MainTabUix.h"
+#include "ui/pages/SaveUix.h"
+#include "ui/pages/UndoUix.h"
 #include "model/TheModel.h"
 #include "presets/PresetCollection.h"
 #include "ui/pages/FreezeUix.h"
-#include "ui/pages/MainTabUix.h"
 #include "ui/pages/PresetUix.h"
-#include "ui/pages/UndoUix.h"
 #include "ui/framework/layouts/FileDropLayouts.h"
 #include "ui/widgets/BlockStripWidget.h"
 #include "ui/widgets/Buttons.h"
@@ -48,7 +49,11 @@ void UiFactory::add_all_components (TheUi* editor)
 
     editor->add_component ("plugin_ui", editor, false);
     editor->add_component ("ogl_master", new OGL_Layout (editor, *editor, editor->open_gl_disabled, g), true);
-    editor->add_component ("main_rows", new VFileDropLayout (editor, g), true);
+    // The whole main area takes dropped preset and pack files, without a visible zone.
+    auto* main_rows = new VFileDropLayout (editor, g);
+    main_rows->drop_zone_clr.name = "invisible";
+    main_rows->text = "DROP TO LOAD PRESET";
+    editor->add_component ("main_rows", main_rows, true);
     editor->add_component ("vexa_logo", image_button (editor, "vexa_logo_png", false), true);
     editor->add_component ("ombrex_logo", image_button (editor, "ombrex_logo_png", false), true);
     editor->add_component ("patch_layout", new HFileDropLayout (editor, g), true);
@@ -156,6 +161,7 @@ void TheUi::make_default_controllers (TheUi& editor, UixSet& set)
 {
     auto* the_model = editor.get_the_model().get();
     set.add (std::make_shared<MainTabUix> (&editor, the_model));
+    set.add (std::make_shared<SaveUix> (&editor, the_model));
     set.add (std::make_shared<UndoUix> (&editor, the_model));
     set.add (std::make_shared<PresetUix> (&editor, the_model));
     set.add (std::make_shared<FreezeUix> (&editor, the_model));
