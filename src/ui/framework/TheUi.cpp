@@ -1,14 +1,21 @@
 #include "ui/framework/TheUi.h"
 
 #include "engine/Model.h"
+#include "engine/TheSynth.h"
+#include "model/TheModel.h"
 #include "params/ParamRegistry.h"
 #include "processor/TheProcessor.h"
 #include "ui/framework/OGL_Layout.h"
 #include "ui/framework/Resources.h"
 #include "ui/framework/layouts/BoxLayouts.h"
+#include "ui/framework/layouts/FileDropLayouts.h"
+#include "ui/pages/BlockStripUix.h"
 #include "ui/pages/MainTabUix.h"
+#include "ui/pages/OscUix.h"
 #include "ui/pages/UndoUix.h"
+#include "ui/widgets/BlockStripWidget.h"
 #include "ui/widgets/Buttons.h"
+#include "ui/widgets/IrisDisplay.h"
 #include "ui/widgets/StripWidget.h"
 
 namespace vexa
@@ -18,6 +25,25 @@ void UiFactory::add_all_components (TheUi* editor)
     editor->add_component ("plugin_ui", editor, false);
     editor->add_component ("ogl_master", new OGL_Layout (editor, *editor, editor->open_gl_disabled, LayoutGeometry {}), true);
     editor->add_component ("main_rows", new V_Layout (editor, LayoutGeometry {}), true);
+    add_strip_and_iris_components (editor);
+}
+
+void UiFactory::add_strip_and_iris_components (TheUi* editor)
+{
+    auto* model = editor->get_the_model().get();
+    auto* synth = model != nullptr ? model->synth.get() : nullptr;
+    auto strip = [editor] (const char* id, int slots, const char* tooltip, std::shared_ptr<BlockChain> chain) {
+        editor->add_component (id, new BlockStripWidget (editor, slots, tooltip, std::move (chain)), true);
+    };
+    strip ("midi_strip", 4, "Click to add a MODULE for midi processing.", model != nullptr ? model->midi_chain : nullptr);
+    strip ("osc1_strip", 3, "Click to add a MODULE for OSC Chain.", synth != nullptr ? synth->get_osc_chain() : nullptr);
+    strip ("fil_strip", 3, "Click to add a MODULE for the Filter.", synth != nullptr ? synth->get_fil_chain() : nullptr);
+    strip ("fx1_strip", 3, "Click to add a MODULE for FX.", model != nullptr ? model->get_fx_chain() : nullptr);
+    editor->add_component ("osc1_iris", new IrisDisplay (editor), true);
+    std::function<juce::Array<float>()> positions = [synth] { return synth != nullptr ? synth->get_voice_positions() : juce::Array<float>(); };
+    editor->add_component ("osc1_iris_pos", new IrisPosDisplay (editor, positions, model != nullptr ? model->get_param ("osc1_pos") : nullptr), true);
+    editor->add_component ("osc1_layout", new File2DropLayout (editor, LayoutGeometry {}), true);
+    editor->add_component ("fork1", new ImageActionButton (editor, get_binary_image ("fork_png"), get_binary_image ("fork_png"), 0.8f, 0.9f, 1.0f), true);
 }
 
 void UiFactory::add_factories (LayoutReader& reader, TheUi* editor)
@@ -81,6 +107,11 @@ void TheUi::make_default_controllers (TheUi& editor, UixSet& set)
     auto* the_model = editor.get_the_model().get();
     set.add (std::make_shared<MainTabUix> (&editor, the_model));
     set.add (std::make_shared<UndoUix> (&editor, the_model));
+    set.add (std::make_shared<OscUix> (&editor, the_model));
+    if (the_model != nullptr)
+        for (const auto& strip : std::vector<std::shared_ptr<BlockStripState>> { the_model->midi_strip, the_model->osc_strip,
+                                                                                  the_model->fil_strip, the_model->fx_strip })
+            set.add (std::make_shared<BlockStripUix> (&editor, strip));
 }
 
 TheUi::~TheUi()

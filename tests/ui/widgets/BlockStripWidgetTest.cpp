@@ -1,6 +1,7 @@
 #include "engine/EngineTestKit.h"
 #include "ui/EditorTestKit.h"
 #include "ui/framework/LayoutReader.h"
+#include "ui/pages/BlockStripUix.h"
 #include "ui/widgets/BlockStripWidget.h"
 #include "ui/widgets/BlockWidget.h"
 #include "ui/widgets/Buttons.h"
@@ -78,7 +79,7 @@ juce::MouseEvent event_at (juce::Component& c, juce::Point<float> at, juce::Poin
                              juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, 1, at != down);
 }
 
-// The filter strip of 3 slots with its widget, its link to the state and the state's undo.
+// The filter strip of 3 slots with its widget, its controller and the state's undo.
 class BlockStripWidgetTest : public UserFoldersTest
 {
 protected:
@@ -99,7 +100,10 @@ protected:
         factory = std::make_shared<BlockWidgetFactory> (shared_chain, *reader, &rig->undo);
         widget = std::make_unique<BlockStripWidget> (nullptr, 3, "Click to add a MODULE for the Filter.", shared_chain);
         widget->setBounds (0, 0, 360, 120);
-        link = std::make_unique<BlockStripLink> (*widget, *strip, factory, nullptr, &rig->undo);
+        kit.add ("fil_strip", widget.get(), false);
+        link = std::make_unique<BlockStripUix> (nullptr, rig->strips.back(), factory, "fil_strip", &kit);
+        link->init_respond_to_pluginstate();
+        link->init_the_ui();
     }
     void TearDown() override
     {
@@ -167,7 +171,8 @@ protected:
     BlockChain* chain = nullptr;
     std::shared_ptr<BlockWidgetFactory> factory;
     std::unique_ptr<BlockStripWidget> widget;
-    std::unique_ptr<BlockStripLink> link;
+    UiKit kit { "strip_test" };
+    std::unique_ptr<BlockStripUix> link;
 };
 }
 
