@@ -436,3 +436,27 @@ TEST_F (BlockStripWidgetTest, RightClickRemoveIsOfferedOnlyOnTheBlocksOwnArea)
     TheUixBase::desktop = {};
 }
 }
+
+namespace vexa::test
+{
+TEST_F (BlockStripWidgetTest, AReorderTheChainRefusesChangesNothingAndOpensNoStep)
+{
+    choose ("TRANSPOSEBLOCK");
+    choose ("GAINBLOCK");
+    const auto before = entries();
+    const int steps = rig->undo.getNumActionsInCurrentTransaction();
+    const auto last = rig->undo.getUndoDescription();
+    juce::StringArray transactions;
+    Receiver owner;
+    rig->undo._on_new_transaction.add_connection (&owner, [&] (juce::String name) { transactions.add (name); });
+
+    // The gain would land before the fixed transposer.
+    widget->_on_item_changed_order.emit (1, 0);
+    EXPECT_EQ (entries(), before);
+    EXPECT_TRUE (transactions.isEmpty()) << transactions.joinIntoString (", ");
+    EXPECT_EQ (rig->undo.getUndoDescription(), last);
+    EXPECT_EQ (rig->undo.getNumActionsInCurrentTransaction(), steps);
+    expect_in_step ("after the refused move");
+    owner.unlink_all();
+}
+}
