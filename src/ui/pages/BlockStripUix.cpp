@@ -145,6 +145,8 @@ juce::PopupMenu BlockStripUix::create_plus_menu()
 
 void BlockStripUix::add_module (BlockBase block_base, std::shared_ptr<VoiceBlock> block)
 {
+    if (strip == nullptr)
+        return;
     // The strip's undo manager is the editor's; its own edits (swap, remove) go there as well.
     auto* undo = strip->undo_manager;
     if (undo != nullptr)

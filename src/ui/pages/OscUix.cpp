@@ -86,6 +86,8 @@ void OscUix::init_wave_drop (int osc)
 
 juce::PopupMenu OscUix::make_popup (int osc)
 {
+    if (editor == nullptr)
+        return {};
     auto& settings = editor->get_settings();
     const auto samples = get_common_product_dir().getChildFile ("SAMPLES");
     juce::String folder = settings.getValue (SettingsKeys::LAST_AUDIO_IMPORT_DIR, samples.getFullPathName());
@@ -117,8 +119,6 @@ juce::PopupMenu OscUix::make_popup (int osc)
 
 void OscUix::show_popup (int osc)
 {
-    if (editor == nullptr)
-        return;
     auto menu = make_popup (osc);
     run_popup (menu, nullptr, 1);
 }
