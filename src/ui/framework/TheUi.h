@@ -16,8 +16,6 @@ struct UiFactory
 {
     // The components the script places by id but cannot create itself.
     static void add_all_components (TheUi* editor);
-    // The module strips and the oscillator page's iris, drop area and tuning fork.
-    static void add_strip_and_iris_components (TheUi* editor);
     // The script's widget kinds that need resources or extra constructor arguments.
     static void add_factories (LayoutReader& reader, TheUi* editor);
 };

@@ -11,6 +11,7 @@
 #include "sources/NMFSet.h"
 #include "ui/framework/layouts/FileDropLayouts.h"
 #include "ui/pages/MainTabUix.h"
+#include "ui/widgets/DecomposerWidget.h"
 #include "ui/widgets/IrisDisplay.h"
 #include "ui/widgets/LabeledSlider.h"
 #include "ui/widgets/styles/SymbolLooks.h"
@@ -24,6 +25,11 @@ const juce::Array<float> OscUix::fm_ratio_values { 1.0f / 3.0f, 0.5f, 2.0f / 3.0
 const juce::StringArray OscUix::reference_pitch_names { "C", "C#/Db", "D", "D#/Eb", "E", "F", "F#Gb", "G", "G#/Ab", "A", "A#/Bb", "B" };
 const juce::Array<float> OscUix::reference_pitch_values { 261.63f, 277.18f, 293.66f, 311.13f, 329.63f, 349.23f,
                                                           369.99f, 392.0f,  415.3f,  440.0f,  466.16f, 493.88f };
+
+OscUix::DecomposerRunner OscUix::run_decomposer = [] (const juce::File& file, PluginUi& editor, ResultFn on_result, int osc,
+                                                       bool is_v2, const juce::String& colour) {
+    DecomposerWidget::run_modal (file.getFullPathName(), editor, std::move (on_result), osc, is_v2, colour);
+};
 
 namespace
 {

@@ -22,8 +22,8 @@ public:
     // the analysed set (null or invalid when it failed or was cancelled).
     using DecomposerRunner =
         std::function<void (const juce::File& file, PluginUi& editor, ResultFn on_result, int osc, bool is_v2, const juce::String& colour)>;
-    // The dialog that runs the analysis; empty reports that none is available.
-    static inline DecomposerRunner run_decomposer;
+    // The re-synthesis dialog; tests put their own in.
+    static DecomposerRunner run_decomposer;
 
     explicit OscUix (PluginUi* editor);
     OscUix (PluginUi* editor, TheModel* model);

@@ -35,6 +35,7 @@ class OscUixTest : public PageTest
 protected:
     void SetUp() override
     {
+        real_decomposer = OscUix::run_decomposer;
         TheUixBase::desktop.show_popup = [this] (juce::PopupMenu& menu, juce::Component*, int columns) {
             shown.push_back ({ menu, columns });
         };
@@ -48,7 +49,7 @@ protected:
     {
         PageTest::TearDown();
         TheUixBase::desktop = {};
-        OscUix::run_decomposer = nullptr;
+        OscUix::run_decomposer = real_decomposer;
     }
 
     juce::ValueTree state() const { return processor->model->value_tree_state->copyState().createCopy(); }
@@ -80,6 +81,7 @@ protected:
 
     std::vector<std::pair<juce::PopupMenu, int>> shown;
     std::vector<DecomposerCall> calls;
+    OscUix::DecomposerRunner real_decomposer;
     OscUix* uix = nullptr;
 };
 }
