@@ -7,8 +7,10 @@
 #include "ui/framework/OGL_Layout.h"
 #include "ui/framework/Resources.h"
 #include "ui/framework/layouts/BoxLayouts.h"
+#include "ui/pages/BlockStripUix.h"
 #include "ui/pages/MainTabUix.h"
 #include "ui/pages/SaveUix.h"
+#include "ui/pages/OscUix.h"
 #include "ui/pages/UndoUix.h"
 #include "model/TheModel.h"
 #include "presets/PresetCollection.h"
@@ -165,6 +167,11 @@ void TheUi::make_default_controllers (TheUi& editor, UixSet& set)
     set.add (std::make_shared<UndoUix> (&editor, the_model));
     set.add (std::make_shared<PresetUix> (&editor, the_model));
     set.add (std::make_shared<FreezeUix> (&editor, the_model));
+    set.add (std::make_shared<OscUix> (&editor, the_model));
+    if (the_model != nullptr)
+        for (const auto& strip : std::vector<std::shared_ptr<BlockStripState>> { the_model->midi_strip, the_model->osc_strip,
+                                                                                  the_model->fil_strip, the_model->fx_strip })
+            set.add (std::make_shared<BlockStripUix> (&editor, strip));
 }
 
 TheUi::~TheUi()
