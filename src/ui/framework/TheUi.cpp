@@ -6,6 +6,8 @@
 #include "ui/framework/OGL_Layout.h"
 #include "ui/framework/Resources.h"
 #include "ui/framework/layouts/BoxLayouts.h"
+#include "ui/modulation/ModSrcItemWidgets.h"
+#include "ui/modulation/ModSrcValueWidget.h"
 #include "ui/pages/MainTabUix.h"
 #include "ui/pages/UndoUix.h"
 #include "ui/widgets/Buttons.h"
@@ -18,6 +20,8 @@ void UiFactory::add_all_components (TheUi* editor)
     editor->add_component ("plugin_ui", editor, false);
     editor->add_component ("ogl_master", new OGL_Layout (editor, *editor, editor->open_gl_disabled, LayoutGeometry {}), true);
     editor->add_component ("main_rows", new V_Layout (editor, LayoutGeometry {}), true);
+    for (int n = 1; n <= 3; ++n)
+        editor->add_component ("exp" + juce::String (n), new ModSrcExpItemWidget (editor, "E" + juce::String (n)), true);
 }
 
 void UiFactory::add_factories (LayoutReader& reader, TheUi* editor)
@@ -28,6 +32,7 @@ void UiFactory::add_factories (LayoutReader& reader, TheUi* editor)
     reader.add_factory ("Power", [editor] { return new PowerButton (editor); });
     reader.add_factory ("RoundedBtn", [editor] { return new RoundedTextButton (editor); });
     reader.add_factory ("ModStrip", [editor] { return new StripWidget (editor, 7, "Click to add a modulation source."); });
+    reader.add_factory ("ModSrcValue", [editor] { return new ModSrcValueWidget (editor, nullptr); });
     reader.add_factory ("RemoveBtn", [editor] { return new RemoveActionButton (editor); });
     reader.add_factory ("Freeze", [editor] { return new ImageActionButton (editor, get_binary_image ("freeze_png"), 0.8f, 0.9f, 1.0f); });
     reader.add_factory ("Gear", [editor] { return new ImageActionButton (editor, get_binary_image ("gear_png"), 0.8f, 0.9f, 1.0f); });
