@@ -6,6 +6,7 @@
 #include "ui/framework/OGL_Layout.h"
 #include "ui/framework/Resources.h"
 #include "ui/framework/layouts/BoxLayouts.h"
+#include "ui/modulation/ModMatrixWidget.h"
 #include "ui/modulation/ModSrcItemWidgets.h"
 #include "ui/modulation/ModSrcValueWidget.h"
 #include "ui/pages/MainTabUix.h"
@@ -22,6 +23,7 @@ void UiFactory::add_all_components (TheUi* editor)
     editor->add_component ("main_rows", new V_Layout (editor, LayoutGeometry {}), true);
     for (int n = 1; n <= 3; ++n)
         editor->add_component ("exp" + juce::String (n), new ModSrcExpItemWidget (editor, "E" + juce::String (n)), true);
+    editor->add_component ("mod_matrix", new ModMatrixWidget (editor), true);
 }
 
 void UiFactory::add_factories (LayoutReader& reader, TheUi* editor)
