@@ -7,6 +7,7 @@
 #include "params/ParamRegistry.h"
 #include "params/PluginParam.h"
 #include "sources/TestSets.h"
+#include "ui/framework/layouts/TabbedLayout.h"
 #include "ui/modulation/ATVSyncer.h"
 #include "ui/modulation/ModMatrixWidget.h"
 #include "ui/pages/PageTestKit.h"
@@ -274,5 +275,23 @@ TEST_F (ModMatrixTest, AtvSyncerOfAMissingSourceCreatesNothing)
     dial.setValue (0.5, juce::sendNotificationSync);
     EXPECT_FALSE (registry().has_modulation ("NO_SUCH", "osc1_gain"));
     EXPECT_TRUE (log_has ("ATVSyncer wants to create modulation for non-existing ModSrc=NO_SUCH"));
+}
+}
+
+namespace vexa::test
+{
+TEST_F (ModMatrixTest, TheModulationTabShowsTheMatrixWhenNoSourceIsSelected)
+{
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    add ("EXP_1", "osc1_gain", 0.5f);
+    add ("EXP_2", "osc1_pan", -0.25f);
+    add ("EXP_3", "osc1_pitch", 0.75f);
+    press ("mod_btn");
+    EXPECT_EQ (widget<TabbedLayout> ("mod_tab")->get_current_tab_name(), "NOSRC");
+    EXPECT_TRUE (matrix().isShowing());
+    EXPECT_GT (matrix().table.getRowHeight(), 10);
+    save_screenshot (render (*editor), "mod_tab_matrix");
+    editor->removeFromDesktop();
 }
 }
