@@ -39,10 +39,17 @@ std::shared_ptr<T> entry_or_empty (const juce::Array<std::shared_ptr<T>>& list, 
     return juce::isPositiveAndBelow (number - 1, list.size()) ? list[number - 1] : nullptr;
 }
 
-// The stand-in for an editor that is not built: an empty panel in its place.
+// The stand-in for an editor that is not built: an empty panel in its place, which takes the
+// curve editor's line colour key so the script reads the same either way.
+struct EmptyEditorPanel : V_Layout
+{
+    explicit EmptyEditorPanel (PluginUi* editor) : V_Layout (editor, LayoutGeometry {}) { add_string_param ("line_clr", &line_clr); }
+    juce::String line_clr;
+};
+
 juce::Component* empty_panel (PluginUi* editor)
 {
-    return new V_Layout (editor, LayoutGeometry {});
+    return new EmptyEditorPanel (editor);
 }
 }
 

@@ -222,6 +222,7 @@ TEST_F (ModSrcPagesTest, MidiChoiceIsOneUndoStepOfTheSound)
     auto* page = dynamic_cast<ModSrcMidi2Widget*> (component.get());
     ASSERT_NE (page, nullptr);
     EXPECT_EQ (text_of (*page, "midi_src"), "PRESSURE");
+    EXPECT_EQ (dynamic_cast<TextLabel*> (page->kit.get ("midi_src"))->text_clr.name, "mod_block_acc");
 
     auto& undo = *model().undo_manager;
     page->apply_choice (6, 1);
