@@ -13,10 +13,14 @@
 #include "ui/framework/PluginUi.h"
 #include "ui/framework/Resources.h"
 #include "ui/modulation/ModSrcPageParts.h"
+#include "ui/pages/ModSrcCfoUix.h"
+#include "ui/widgets/AnalogADSRWidget.h"
 #include "ui/widgets/BlockStripWidget.h"
 #include "ui/widgets/Buttons.h"
 #include "ui/widgets/LabeledSlider.h"
+#include "ui/widgets/LinearCurveWidget.h"
 #include "ui/widgets/ListBoxes.h"
+#include "ui/widgets/MSEGDisplay.h"
 #include "ui/widgets/TextLabel.h"
 
 namespace vexa
@@ -39,18 +43,6 @@ std::shared_ptr<T> entry_or_empty (const juce::Array<std::shared_ptr<T>>& list, 
     return juce::isPositiveAndBelow (number - 1, list.size()) ? list[number - 1] : nullptr;
 }
 
-// The stand-in for an editor that is not built: an empty panel in its place, which takes the
-// curve editor's line colour key so the script reads the same either way.
-struct EmptyEditorPanel : V_Layout
-{
-    explicit EmptyEditorPanel (PluginUi* editor) : V_Layout (editor, LayoutGeometry {}) { add_string_param ("line_clr", &line_clr); }
-    juce::String line_clr;
-};
-
-juce::Component* empty_panel (PluginUi* editor)
-{
-    return new EmptyEditorPanel (editor);
-}
 }
 
 juce::String format_envelope_time (float t)
@@ -105,9 +97,9 @@ void ModSrcPage::set_title (const juce::String& text)
         title->set_text (text);
 }
 
-void ModSrcPage::add_part (const juce::String& id, juce::Component* made)
+void ModSrcPage::add_curve_editor (juce::ValueTree curve_tree, const juce::Identifier& property)
 {
-    kit.add (id, made != nullptr ? made : empty_panel (root), true);
+    kit.add ("curve_edit", new LinearCurveWidget (root, std::move (curve_tree), property, undo), true);
 }
 
 void ModSrcPage::add_block_strip (std::shared_ptr<BlockChain> chain)
@@ -129,8 +121,7 @@ ModSrcKeytrackWidget::ModSrcKeytrackWidget (PluginUi* editor, juce::ValueTree so
     : ModSrcPage (editor, "keytrack_page", source_tree, undo_manager)
 {
     register_self();
-    auto& maker = ModSrcPageParts::make_curve_editor;
-    add_part ("curve_edit", maker ? maker (editor, tree, LINEAR_CURVE, undo) : nullptr);
+    add_curve_editor (tree, LINEAR_CURVE);
     build_layout();
     set_title ("KEYTRACK " + juce::String (number));
 }
@@ -146,8 +137,7 @@ ModSrcCfoWidget::ModSrcCfoWidget (PluginUi* editor, juce::ValueTree source_tree,
         strip = entry_or_empty (m->lfo_strips, number);
     }
     register_self();
-    auto& mseg = ModSrcPageParts::make_mseg_display;
-    add_part ("mseg", mseg ? mseg (editor, tree, undo) : nullptr);
+    kit.add ("mseg", new MSEGDisplay (editor, tree, undo), true);
     add_block_strip (chain);
     kit.add ("flip", new SvgActionButton (editor, get_binary_svg ("flip_svg")), true);
     kit.add ("flop", new SvgActionButton (editor, get_binary_svg ("flop_svg")), true);
@@ -155,10 +145,11 @@ ModSrcCfoWidget::ModSrcCfoWidget (PluginUi* editor, juce::ValueTree source_tree,
     set_title ("LFO " + juce::String (number));
 
     start_strip_controller (strip);
-    if (ModSrcPageParts::make_cfo_controller)
-        cfo_uix = ModSrcPageParts::make_cfo_controller (editor, model(), &kit, tree, number);
-    if (cfo_uix != nullptr)
+    if (auto* m = model())
+    {
+        cfo_uix = std::make_shared<ModSrcCfoUix> (editor, m, &kit, number, tree);
         start_controller (*cfo_uix);
+    }
     startTimer (controller_period_ms);
 }
 
@@ -185,8 +176,7 @@ ModSrcMathWidget::ModSrcMathWidget (PluginUi* editor, juce::ValueTree source_tre
     std::shared_ptr<BlockChain> chain;
     std::shared_ptr<BlockStripState> strip;
     register_self();
-    auto& maker = ModSrcPageParts::make_curve_editor;
-    add_part ("curve_edit", maker ? maker (editor, tree, LINEAR_CURVE, undo) : nullptr);
+    add_curve_editor (tree, LINEAR_CURVE);
     add_block_strip (chain);
     build_layout();
     set_title ("MATH " + juce::String (number));
@@ -214,8 +204,7 @@ ModSrcMainAdsrWidget::ModSrcMainAdsrWidget (PluginUi* editor, juce::ValueTree so
       src_uuid (source_tree.getProperty (StateIds::object_id).toString()), registry (std::move (reg)),
       param_registry (std::move (params)), is_main (main)
 {
-    param_prefix = main ? juce::String ("z00_main_adsr_")
-                        : "z01_ADSR_" + juce::String (number).paddedLeft ('0', 2) + "_";
+    param_prefix = main ? juce::String ("z00_main_adsr") : "z01_ADSR_" + juce::String (number).paddedLeft ('0', 2);
     sub_presets = std::make_unique<SubPresetHandler> (editor, "ADSR", &kit,
                                                       juce::StringArray { "slider_A", "slider_D", "slider_S", "slider_R",
                                                                           "slider_ratio_A", "slider_ratio_DR" },
@@ -223,8 +212,7 @@ ModSrcMainAdsrWidget::ModSrcMainAdsrWidget (PluginUi* editor, juce::ValueTree so
     register_self();
 
     kit.add ("dests", new SimpleListBox (editor), true);
-    auto& maker = ModSrcPageParts::make_adsr_display;
-    add_part ("adsr_display", maker ? maker (editor, param_registry.get(), param_prefix) : nullptr);
+    kit.add ("adsr_display", new AnalogADSRWidget2 (editor, param_registry, param_prefix), true);
     kit.add ("burger", new SvgActionButton (editor, get_binary_svg ("burger_menu_2_svg")), true);
     build_layout();
 
@@ -249,10 +237,8 @@ ModSrcMainAdsrWidget::ModSrcMainAdsrWidget (PluginUi* editor, juce::ValueTree so
         }
     }
 
-    // The read-outs follow the envelope's own parameters, the ones its editor changes.
-    for (const char* suffix : { "A", "D", "R" })
-        if (auto param = param_registry != nullptr ? param_registry->get_param (param_prefix + suffix) : nullptr)
-            param->float_value->_on_value01_changed.add_connection (this, [this] (float) { update_times(); });
+    if (auto* display = dynamic_cast<AnalogADSRWidget*> (kit.get ("adsr_display")))
+        display->_on_shape_changed.add_connection (this, [this] { update_times(); });
     for (const char* id : { "burger", "sp_label" })
         if (auto* anchor = dynamic_cast<Layoutable*> (kit.get (id)))
         {
@@ -343,7 +329,7 @@ void ModSrcMainAdsrWidget::update_times()
     const std::pair<const char*, const char*> readouts[] = { { "A", "a_time" }, { "D", "d_time" }, { "R", "r_time" } };
     for (auto [suffix, id] : readouts)
     {
-        auto param = param_registry != nullptr ? param_registry->get_param (param_prefix + suffix) : nullptr;
+        auto param = param_registry != nullptr ? param_registry->get_param (param_prefix + "_" + suffix) : nullptr;
         if (auto* label = dynamic_cast<TextLabel*> (kit.get (id)); label != nullptr && param != nullptr)
             label->set_text (format_envelope_time (param->get_value()));
     }
@@ -365,8 +351,7 @@ void ModSrcMidiChoicePage::finish_construction (std::shared_ptr<BlockChain> chai
                                                 juce::ValueTree curve_tree, const juce::Identifier& curve_property)
 {
     register_self();
-    auto& maker = ModSrcPageParts::make_curve_editor;
-    add_part ("curve_edit", maker ? maker (root, curve_tree, curve_property, undo) : nullptr);
+    add_curve_editor (curve_tree, curve_property);
     add_block_strip (std::move (chain));
     build_layout();
     start_strip_controller (std::move (strip));

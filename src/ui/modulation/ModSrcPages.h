@@ -48,8 +48,8 @@ protected:
     void register_self();
     void build_layout();
     void set_title (const juce::String& text);
-    // The coded component of a maker, or an empty panel when the maker is not set.
-    void add_part (const juce::String& id, juce::Component* made);
+    // "curve_edit": the response-curve editor of the tree's property.
+    void add_curve_editor (juce::ValueTree curve_tree, const juce::Identifier& property);
     void add_block_strip (std::shared_ptr<BlockChain> chain);
     // Makes the strip controller and runs its start-up steps; nothing without a maker.
     void start_strip_controller (std::shared_ptr<BlockStripState> strip);
@@ -108,7 +108,7 @@ public:
     void on_dest_clicked (int row);
     void update_times();
 
-    // "z00_main_adsr_" or "z01_ADSR_01_".
+    // "z00_main_adsr" or "z01_ADSR_01": the envelope's parameters are this + "_A" and so on.
     juce::String param_prefix;
     juce::String src_uuid;
     std::shared_ptr<ModulationRegistry> registry;

@@ -7,8 +7,11 @@
 #include "ui/modulation/ModSrcPageParts.h"
 #include "ui/modulation/ModSrcPages.h"
 #include "ui/pages/PageTestKit.h"
+#include "ui/pages/ModSrcCfoUix.h"
 #include "ui/widgets/BlockStripWidget.h"
+#include "ui/widgets/MSEGDisplay.h"
 #include "ui/widgets/LabeledSlider.h"
+#include "ui/widgets/LinearCurveWidget.h"
 #include "ui/widgets/ListBoxes.h"
 #include "ui/widgets/TextLabel.h"
 
@@ -53,9 +56,7 @@ class ModSrcPagesTest : public PageTest
 protected:
     void TearDown() override
     {
-        ModSrcPageParts::make_mseg_display = nullptr;
         ModSrcPageParts::make_strip_controller = nullptr;
-        ModSrcPageParts::make_cfo_controller = nullptr;
         PageTest::TearDown();
     }
 
@@ -66,7 +67,7 @@ protected:
 
     void shoot (juce::Component& page, const juce::String& name)
     {
-        page.setBounds (0, 0, 900, 300);
+        page.setBounds (0, 0, 780, 600);
         if (auto* l = dynamic_cast<Layoutable*> (&page))
             l->layout_tree();
         // On the dark back of the modulation tab, as the user sees it.
@@ -111,44 +112,44 @@ TEST_F (ModSrcPagesTest, TheFactoryPicksThePageByTheSourcesType)
 
 TEST_F (ModSrcPagesTest, LfoPageShowsItsOwnShapeStripAndControllersUpdatedEvery50ms)
 {
-    juce::ValueTree mseg_tree;
-    ModSrcPageParts::make_mseg_display = [&mseg_tree] (PluginUi* e, juce::ValueTree tree, VexaUndoManager*) -> juce::Component* {
-        mseg_tree = tree;
-        return new V_Layout (e, LayoutGeometry {});
-    };
     auto strip_uix = std::make_shared<CountingUix>();
-    auto cfo_uix = std::make_shared<CountingUix>();
     juce::String strip_widget_id;
-    int cfo_number = 0;
     ModSrcPageParts::make_strip_controller = [&] (PluginUi*, std::shared_ptr<BlockStripState>, juce::String id, UiKit*) -> std::shared_ptr<Uix> {
         strip_widget_id = id;
         return strip_uix;
     };
-    ModSrcPageParts::make_cfo_controller = [&] (PluginUi*, TheModel*, UiKit*, juce::ValueTree, int n) -> std::shared_ptr<Uix> {
-        cfo_number = n;
-        return cfo_uix;
-    };
 
-    const auto tree = source ("CFO", 2, "CFO_2");
+    model().mod_strip_state->add_mod_src ("CFO");
+    const auto tree = model().mod_strip_state->add_mod_src ("CFO");
+    ASSERT_EQ ((int) tree[StateIds::MOD_SRC_INDEX], 2);
     auto component = page_for (tree);
     auto* page = dynamic_cast<ModSrcCfoWidget*> (component.get());
     ASSERT_NE (page, nullptr);
     EXPECT_EQ (text_of (*page, "src"), "LFO 2");
-    EXPECT_EQ (mseg_tree, tree) << "the MSEG editor works on the source's own tree";
+    auto* mseg = dynamic_cast<MSEGDisplay*> (page->kit.get ("mseg"));
+    ASSERT_NE (mseg, nullptr);
+    EXPECT_EQ (mseg->getParentComponent(), page->kit.get ("lfo_panel")) << "the LFO panel places the shape editor";
     auto* strip = dynamic_cast<BlockStripWidget*> (page->kit.get ("blockchain"));
     ASSERT_NE (strip, nullptr);
     EXPECT_EQ (strip->get_strip_name(), "cfo2");
     EXPECT_EQ (strip_widget_id, "blockchain");
-    EXPECT_EQ (cfo_number, 2);
-    EXPECT_TRUE (strip_uix->started && cfo_uix->started);
-    auto* rate = dynamic_cast<LabeledSlider*> (page->kit.get ("cfo_rate"));
+    auto* cfo_uix = dynamic_cast<ModSrcCfoUix*> (page->cfo_uix.get());
+    ASSERT_NE (cfo_uix, nullptr);
+    EXPECT_EQ (cfo_uix->lfo_number, 2);
+    EXPECT_TRUE (strip_uix->started);
+    auto* rate = dynamic_cast<LabeledSlider*> (page->kit.get ("rate"));
     ASSERT_NE (rate, nullptr);
     ASSERT_NE (rate->param, nullptr);
     EXPECT_EQ (rate->param->description.id, "cfo2_RATE");
 
+    // The panel's controller flips the page's own shape.
+    const auto before = juce::JSON::toString (tree[StateIds::MSEG]);
+    cfo_uix->flip_mseg();
+    EXPECT_NE (juce::JSON::toString (tree[StateIds::MSEG]), before);
+
     pump_message_loop (180);
     EXPECT_GE (strip_uix->updates, 2);
-    EXPECT_GE (cfo_uix->updates, 2);
+    shoot (*page, "mod_page_CFO_2");
     component.reset();
     const int after = strip_uix->updates;
     pump_message_loop (120);
