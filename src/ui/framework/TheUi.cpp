@@ -10,10 +10,12 @@
 #include "ui/modulation/ModMatrixWidget.h"
 #include "ui/modulation/ModSrcItemWidgets.h"
 #include "ui/modulation/ModSrcValueWidget.h"
-#include "ui/pages/MainTabUix.h"
-#include "ui/pages/UndoUix.h"
 #include "model/TheModel.h"
 #include "presets/PresetCollection.h"
+#include "ui/pages/FreezeUix.h"
+#include "ui/pages/MainTabUix.h"
+#include "ui/pages/PresetUix.h"
+#include "ui/pages/UndoUix.h"
 #include "ui/framework/layouts/FileDropLayouts.h"
 #include "ui/widgets/BlockStripWidget.h"
 #include "ui/widgets/Buttons.h"
@@ -161,6 +163,8 @@ void TheUi::make_default_controllers (TheUi& editor, UixSet& set)
     auto* the_model = editor.get_the_model().get();
     set.add (std::make_shared<MainTabUix> (&editor, the_model));
     set.add (std::make_shared<UndoUix> (&editor, the_model));
+    set.add (std::make_shared<PresetUix> (&editor, the_model));
+    set.add (std::make_shared<FreezeUix> (&editor, the_model));
 }
 
 TheUi::~TheUi()
