@@ -213,5 +213,9 @@ TEST_F (SaveUixTest, TheBurgersOpenTheirMenusAtThemAndTheChoicesAct)
     EXPECT_EQ (juce::File (model().state->get_patch_filename()), file);
     EXPECT_EQ (model().state->get_patch_name(), "GLASS");
     EXPECT_EQ (model().preset_browser->filters[0]->selected, juce::StringArray ({ "USER" }));
+
+    editor->save_preset_dialog->close();
+    model().state->set_patch_name ("SLOW EVOLVING GLASS PAD 2", false);
+    save_screenshot (render (*editor).getClippedImage ({ 0, 0, editor->getWidth(), editor->getHeight() / 10 }), "patch_bar_long_name");
 }
 }
