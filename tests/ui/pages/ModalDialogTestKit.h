@@ -8,6 +8,9 @@
 // Opening real dialogs in the editor tests, which run on a bare X server.
 namespace vexa::test
 {
+// The connection below, kept here on purpose, where the leak checker sees it still in use.
+inline void* window_manager_atoms_display = nullptr;
+
 // A bare X server without a window manager lacks the window-manager atoms that JUCE only looks up
 // (these are all the names its X11 code uses), and a window that sets a property under a missing
 // atom ends the process with BadAtom. This connection creates them and stays open, so the server
@@ -24,6 +27,7 @@ inline bool make_window_manager_atoms()
         auto open_display = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
         auto intern_atom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
         void* display = open_display != nullptr ? open_display (nullptr) : nullptr;
+        window_manager_atoms_display = display;
         if (display == nullptr || intern_atom == nullptr)
             return false;
         for (auto* name : { "KWM_WIN_DECORATION", "WM_CHANGE_STATE", "WM_DELETE_WINDOW", "WM_PROTOCOLS", "WM_STATE",
