@@ -203,9 +203,26 @@ void TheUixBase::show_error_message (const juce::String& text)
             message->show_error (text);
 }
 
+namespace
+{
+// A choice arrives after the menu has closed, and a source page's controller goes with its page
+// while the editor stays: the choices of a gone controller are dropped.
+void drop_choices_after (juce::PopupMenu& menu, Receiver* controller)
+{
+    juce::WeakReference<Receiver> alive (controller);
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (auto& item = it.getItem(); item.action)
+            item.action = [alive, action = std::move (item.action)] {
+                if (alive != nullptr)
+                    action();
+            };
+}
+}
+
 void TheUixBase::run_popup (juce::PopupMenu& menu, juce::Component* target, int columns)
 {
     juce::PopupMenu::dismissAllActiveMenus();
+    drop_choices_after (menu, this);
     if (desktop.show_popup)
         return desktop.show_popup (menu, target, columns);
     if (editor == nullptr)

@@ -114,6 +114,31 @@ TEST_F (TheUixBaseTest, HandlersEndWithTheController)
     EXPECT_EQ (clicks, 1);
 }
 
+TEST_F (TheUixBaseTest, MenuChoicesArrivingAfterTheControllerIsGoneAreDropped)
+{
+    juce::PopupMenu shown;
+    TheUixBase::desktop.show_popup = [&shown] (juce::PopupMenu& menu, juce::Component*, int) { shown = menu; };
+    int chosen = 0;
+    juce::PopupMenu menu, sub;
+    menu.addItem ("TOP", [&chosen] { ++chosen; });
+    sub.addItem ("INNER", [&chosen] { ++chosen; });
+    menu.addSubMenu ("MORE", sub);
+    auto base = std::make_unique<TheUixBase> (editor.get());
+    base->run_popup (menu, nullptr, 1);
+
+    const auto choose_all = [&shown] {
+        for (juce::PopupMenu::MenuItemIterator it (shown, true); it.next();)
+            if (it.getItem().action)
+                it.getItem().action();
+    };
+    choose_all();
+    EXPECT_EQ (chosen, 2);
+    base.reset();
+    choose_all();
+    EXPECT_EQ (chosen, 2);
+    TheUixBase::desktop = {};
+}
+
 TEST_F (TheUixBaseTest, TempoMenuOffersTwentyTo199AndAChoiceLeavesTheHostTempoInOneStep)
 {
     TheUixBase base (editor.get());
