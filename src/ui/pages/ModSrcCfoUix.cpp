@@ -306,8 +306,13 @@ void ModSrcCfoUix::ask_lfo_preset_name()
     const auto file = get_lfo_preset_dir().getNonexistentChildFile (patch.toUpperCase(), "", true);
     const auto proposal = preset_display_name (file);
     const auto area = editor != nullptr ? editor->getScreenBounds() : juce::Rectangle<int>();
-    show_preset_name_dialog ("LFO", "ENTER THE NAME OF THE PRESET:", proposal, area,
-                             [this] (const juce::String& name) { save_lfo_preset (name); });
+    // The dialog's modal loop goes on delivering messages: the page, and this with it, may be
+    // gone when it returns.
+    juce::WeakReference<Receiver> alive (this);
+    show_preset_name_dialog ("LFO", "ENTER THE NAME OF THE PRESET:", proposal, area, [this, alive] (const juce::String& name) {
+        if (alive != nullptr)
+            save_lfo_preset (name);
+    });
 }
 
 void ModSrcCfoUix::save_lfo_preset (const juce::String& name)
@@ -319,7 +324,9 @@ void ModSrcCfoUix::save_lfo_preset (const juce::String& name)
     preset.setProperty (StateIds::SNAP, source_tree.hasProperty (StateIds::SNAP) ? (int) source_tree[StateIds::SNAP] : -1, nullptr);
     preset.setProperty (StateIds::VSNAP, source_tree.hasProperty (StateIds::VSNAP) ? (int) source_tree[StateIds::VSNAP] : -1, nullptr);
     // A failed save is not only logged: the user learns of it in the message bar.
-    if (! save_value_tree_to_file (preset, get_lfo_preset_dir().getChildFile (name)))
+    // The name may come from a loaded sound's name: it never leads out of the folder.
+    const auto file = safe_child_file (get_lfo_preset_dir(), name, {});
+    if (file == juce::File() || ! save_value_tree_to_file (preset, file))
         show_error_message ("Could not save the current state");
 }
 }

@@ -22,6 +22,8 @@ namespace vexa::test
 {
 namespace
 {
+const bool atoms_at_start = make_window_manager_atoms();
+
 // "OFF|-|4|8|..." with "-" for each separator.
 juce::String menu_text (const juce::PopupMenu& menu)
 {
@@ -366,5 +368,33 @@ TEST_F (ModSrcCfoUixTest, PositionDotsFollowTheRunningLfoStates)
     model().synth->book.set_mono (false);
     lfo->voice_ended (voice);
     EXPECT_EQ (indices(), juce::Array<int>());
+}
+
+TEST_F (ModSrcCfoUixTest, PresetNamesStayInTheFolderAndADialogOutlivingThePageSavesNothing)
+{
+    const auto folder = get_user_section_presets_dir().getChildFile ("LFO");
+    folder.deleteRecursively();
+    // A proposal comes from the sound's name, which a loaded file may set to anything.
+    const std::pair<const char*, const char*> names[] = { { "../../OUT", "OUT" }, { "/TMP/OUT", "TMPOUT" }, { "..", "UNNAMED" } };
+    for (auto [given, stored] : names)
+    {
+        uix->save_lfo_preset (given);
+        EXPECT_TRUE (folder.getChildFile (stored).existsAsFile()) << given;
+    }
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3);
+    EXPECT_FALSE (folder.getParentDirectory().getParentDirectory().getChildFile ("OUT").exists());
+    folder.deleteRecursively();
+
+    // The host closes the editor, and the page with its controller, while the name dialog is open.
+    answer_modal_alert ([&] (juce::AlertWindow& window) {
+        window.getTextEditor ("preset_name")->setText ("GONE");
+        uix.reset();
+        window.exitModalState (1);
+    });
+    auto* closing = uix.get();
+    closing->ask_lfo_preset_name();
+    EXPECT_EQ (uix, nullptr);
+    EXPECT_FALSE (folder.getChildFile ("GONE").exists());
+    folder.deleteRecursively();
 }
 }
