@@ -431,19 +431,15 @@ void PresetUix::show_browse_tab_menu (const juce::String& target_id)
 
 void PresetUix::add_shown_to_collection (int collection_index)
 {
-    auto* b = browser();
-    auto collection = model != nullptr && model->collection_group != nullptr ? model->collection_group->get_collection_at (collection_index)
-                                                                             : nullptr;
-    if (b == nullptr || collection == nullptr)
-        return;
-    const auto shown = b->get_result();
-    for (const auto& preset : shown)
-        collection->add (preset->file, false);
-    collection->save();
-    log ("added " + juce::String (shown.size()) + " many presets from collection " + collection->name);
+    _change_shown_in_collection (collection_index, true);
 }
 
 void PresetUix::remove_shown_from_collection (int collection_index)
+{
+    _change_shown_in_collection (collection_index, false);
+}
+
+void PresetUix::_change_shown_in_collection (int collection_index, bool add)
 {
     auto* b = browser();
     auto collection = model != nullptr && model->collection_group != nullptr ? model->collection_group->get_collection_at (collection_index)
@@ -452,9 +448,14 @@ void PresetUix::remove_shown_from_collection (int collection_index)
         return;
     const auto shown = b->get_result();
     for (const auto& preset : shown)
-        collection->remove (preset->file, false);
+    {
+        if (add)
+            collection->add (preset->file, false);
+        else
+            collection->remove (preset->file, false);
+    }
     collection->save();
-    log ("removed " + juce::String (shown.size()) + " many presets from collection " + collection->name);
+    log ((add ? "added " : "removed ") + juce::String (shown.size()) + " many presets from collection " + collection->name);
 }
 
 juce::PopupMenu PresetUix::make_click_to_add_menu (int slot)

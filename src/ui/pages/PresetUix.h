@@ -69,6 +69,7 @@ public:
 private:
     bool _run_rename_dialog (const PresetInfo& preset, juce::String& typed);
     void _move_and_rename (const juce::File& from, const juce::File& to);
+    void _change_shown_in_collection (int collection_index, bool add);
     static bool _is_existing_file (const juce::String& path);
 };
 }
