@@ -220,12 +220,7 @@ void AnalogADSRWidget::mouseUp (const juce::MouseEvent&)
 AnalogADSRWidget2::AnalogADSRWidget2 (PluginUi* editor_ui, std::shared_ptr<ParamRegistry> registry, const juce::String& prefix)
     : AnalogADSRWidget (editor_ui, std::move (registry), prefix)
 {
-    attack_id = 1;
-    decay_id = 2;
-    release_id = 3;
-    end_id = 4;
-    _on_shape_changed.emit();
-    repaint();
+    AnalogADSRWidget2::update_shape();
 }
 
 void AnalogADSRWidget2::update_shape()
