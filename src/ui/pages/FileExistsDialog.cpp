@@ -7,7 +7,7 @@
 
 namespace vexa
 {
-FileExistsDialog::FileExistsDialog (PluginUi* editor) : V_Layout (editor, LayoutGeometry {})
+FileExistsDialog::FileExistsDialog (PluginUi* editor) : OverlayPanel (editor)
 {
     back_clr.name = "trans_dark";
     add_string_param ("panel_clr", &panel_clr.name);
@@ -47,17 +47,6 @@ FileExistsDialog::~FileExistsDialog()
     close();
 }
 
-juce::Component* FileExistsDialog::_master() const
-{
-    return root != nullptr ? root->kit.get_checked ("ogl_master") : nullptr;
-}
-
-bool FileExistsDialog::is_shown() const
-{
-    auto* master = _master();
-    return master != nullptr && getParentComponent() == master;
-}
-
 void FileExistsDialog::show (const juce::String& shown_path, std::function<void (juce::File)> answer)
 {
     if (! answer || shown_path.isEmpty() || ! juce::File::isAbsolutePath (shown_path) || ! juce::File (shown_path).existsAsFile())
@@ -72,21 +61,7 @@ void FileExistsDialog::show (const juce::String& shown_path, std::function<void 
 
     on_answer = std::move (answer);
     path = shown_path;
-
-    auto* master = _master();
-    if (master == nullptr)
-        return;
-    setVisible (true);
-    master->addAndMakeVisible (this);
-    setBounds (master->getLocalBounds());
-    layout_tree();
-    toFront (false);
-}
-
-void FileExistsDialog::close()
-{
-    if (auto* parent = getParentComponent())
-        parent->removeChildComponent (this);
+    show_over_main_area();
 }
 
 void FileExistsDialog::_answer (const juce::File& file)

@@ -2,7 +2,7 @@
 
 #include "ui/framework/NamedColour.h"
 #include "ui/framework/UiKit.h"
-#include "ui/framework/layouts/BoxLayouts.h"
+#include "ui/pages/OverlayPanel.h"
 
 #include <functional>
 
@@ -11,7 +11,7 @@
 // editor keeps one and shows it again for every question. Message thread only.
 namespace vexa
 {
-class FileExistsDialog : public V_Layout
+class FileExistsDialog : public OverlayPanel
 {
 public:
     explicit FileExistsDialog (PluginUi* editor);
@@ -19,8 +19,6 @@ public:
 
     // Shows nothing and drops the callback unless path names an existing file.
     void show (const juce::String& path, std::function<void (juce::File)> on_answer);
-    void close();
-    bool is_shown() const;
     void paint (juce::Graphics& g) override;
 
     UiKit kit { "FileExistsDialog" };
@@ -33,6 +31,5 @@ public:
 
 private:
     void _answer (const juce::File& file);
-    juce::Component* _master() const;
 };
 }

@@ -26,7 +26,7 @@ const juce::String name_characters { "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnop
 const juce::String folder_characters { "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz _0123456789+-" };
 }
 
-SavePresetDialog::SavePresetDialog (PluginUi* editor) : V_Layout (editor, LayoutGeometry {})
+SavePresetDialog::SavePresetDialog (PluginUi* editor) : OverlayPanel (editor)
 {
     model = editor != nullptr ? editor->get_the_model().get() : nullptr;
     tags_uix = std::make_unique<TagsDialogUix> (&kit, editor);
@@ -72,13 +72,8 @@ void SavePresetDialog::init_uix()
     });
     kit._on_build_done.add_connection (this, [this]
     {
-        layout_tree();
-        if (auto* master = _master(); was_shown && master != nullptr)
-        {
-            setVisible (true);
-            master->addAndMakeVisible (this);
-            setBounds (master->getLocalBounds());
-        }
+        if (! was_shown || ! show_over_main_area())
+            layout_tree();
     });
 
     for (TheUixBase* uix : { static_cast<TheUixBase*> (tags_uix.get()), static_cast<TheUixBase*> (author_uix.get()) })
@@ -153,17 +148,6 @@ juce::String SavePresetDialog::_patch_name() const
     return model != nullptr ? model->state->get_patch_name() : juce::String();
 }
 
-juce::Component* SavePresetDialog::_master() const
-{
-    return root != nullptr ? root->kit.get_checked ("ogl_master") : nullptr;
-}
-
-bool SavePresetDialog::is_shown() const
-{
-    auto* master = _master();
-    return master != nullptr && getParentComponent() == master;
-}
-
 void SavePresetDialog::show (const juce::String& path, std::function<void (juce::File)> save_callback)
 {
     if (! save_callback || model == nullptr)
@@ -178,21 +162,7 @@ void SavePresetDialog::show (const juce::String& path, std::function<void (juce:
 
     refresh_buttons();
     author_uix->update_author_field();
-
-    auto* master = _master();
-    if (master == nullptr)
-        return;
-    setVisible (true);
-    master->addAndMakeVisible (this);
-    setBounds (master->getLocalBounds());
-    layout_tree();
-    toFront (false);
-}
-
-void SavePresetDialog::close()
-{
-    if (auto* parent = getParentComponent())
-        parent->removeChildComponent (this);
+    show_over_main_area();
 }
 
 juce::File SavePresetDialog::_subdir_folder (const juce::String& subdir) const

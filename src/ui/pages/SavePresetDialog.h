@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/framework/UiKit.h"
-#include "ui/framework/layouts/BoxLayouts.h"
+#include "ui/pages/OverlayPanel.h"
 
 #include <functional>
 #include <memory>
@@ -18,7 +18,7 @@ class TagsDialogUix;
 class AuthorDialogUix;
 class TextLabel;
 
-class SavePresetDialog : public V_Layout
+class SavePresetDialog : public OverlayPanel
 {
 public:
     explicit SavePresetDialog (PluginUi* editor);
@@ -27,8 +27,6 @@ public:
     void init_uix();
     // Without on_save nothing is shown. path: the sound's preset file, empty when it has none.
     void show (const juce::String& path, std::function<void (juce::File)> on_save);
-    void close();
-    bool is_shown() const;
     void paint (juce::Graphics& g) override;
 
     // The preset file for the name in the sub-folder: the text after the name's last "." gives
@@ -57,7 +55,6 @@ private:
     juce::String _directory() const;
     juce::String _patch_name() const;
     juce::File _subdir_folder (const juce::String& subdir) const;
-    juce::Component* _master() const;
 
     TheModel* model = nullptr;
 };
