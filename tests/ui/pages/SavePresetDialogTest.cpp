@@ -312,7 +312,9 @@ TEST_F (SavePresetDialogTest, NameProposalsAreFifteenShortNamesAndAKeepEntry)
         names.add (item.text);
         EXPECT_TRUE (item.isEnabled);
         if (names.size() <= 15)
+        {
             EXPECT_TRUE (item.text.length() <= 25 || ! item.text.containsChar (' ')) << item.text;
+        }
         if (item.text == "NO, THX, I KEEP THE NAME")
             item.action();
     }

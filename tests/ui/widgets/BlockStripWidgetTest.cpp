@@ -452,7 +452,9 @@ TEST_F (BlockStripWidgetTest, RightClickRemoveIsOfferedOnlyOnTheBlocksOwnArea)
         wide->observer._on_mouse_down.emit();
         ASSERT_EQ (menus.size(), c.offered ? 1u : 0u) << c.what;
         if (c.offered)
+        {
             EXPECT_EQ (menus[0].getNumItems(), 1) << c.what;
+        }
     }
 
     under_mouse = wide;
