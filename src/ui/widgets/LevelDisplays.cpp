@@ -15,7 +15,7 @@ namespace vexa
 LevelDisplay::LevelDisplay (PluginUi* root_ui, std::shared_ptr<PeakMeter> level_meter)
     : Layoutable (root_ui, *this, LayoutGeometry {}), meter (std::move (level_meter))
 {
-    jassert (meter != nullptr);
+    // No meter (an editor over a bare processor shell): the display stays dark.
     add_string_param ("active_clr", &active.name);
     add_string_param ("inactive_clr", &inactive.name);
     add_string_param ("hot_clr", &hot.name);
@@ -70,7 +70,7 @@ void LevelDisplay::paint (juce::Graphics& g)
 ClipIndicator::ClipIndicator (PluginUi* root_ui, std::function<int()> state_source)
     : Layoutable (root_ui, *this, LayoutGeometry {}), source (std::move (state_source))
 {
-    jassert (source != nullptr);
+    // No source (an editor over a bare processor shell): the indicator stays off.
     add_string_param ("clr0", &clr0.name);
     add_string_param ("clr1", &clr1.name);
     add_string_param ("clr2", &clr2.name);
