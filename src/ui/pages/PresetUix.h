@@ -19,6 +19,8 @@ class PresetUix : public TheUixBase
 {
 public:
     PresetUix (PluginUi* editor, TheModel* model);
+    // Its handlers use the seams below: cut before they go.
+    ~PresetUix() override { unlink_all(); }
 
     void init_respond_to_pluginstate() override;
     void init_respond_to_ui_state() override;

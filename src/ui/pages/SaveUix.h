@@ -12,6 +12,8 @@ class SaveUix : public TheUixBase
 {
 public:
     using TheUixBase::TheUixBase;
+    // Its handlers use the menus: cut before they go.
+    ~SaveUix() override { unlink_all(); }
 
     void update() override;
     void init_respond_to_pluginstate() override;
