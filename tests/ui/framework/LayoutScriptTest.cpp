@@ -138,3 +138,73 @@ TEST_F (LayoutScriptTest, EveryBlockBuildsWithoutErrors)
             EXPECT_TRUE (id.contains ("$") || registry->has_param (id)) << id << " on line " << line.number << ": " << line.text;
 }
 }
+
+namespace vexa::test
+{
+namespace
+{
+// The ids the page controllers look up, by the kit they look in (drawn from the controllers and
+// the ids their descriptions name).
+const std::pair<const char*, const char*> looked_up_ids[] = {
+    // main tabs
+    { "plugin_ui", "main_tabs browse_top browse_tab midi_tab osc1_tab fil_tab fx1_tab mod_tab "
+                   "browse_btn midi_btn osc1_btn fil_btn fx1_btn mod_btn "
+                   "browse_btn_indicator midi_btn_indicator osc1_btn_indicator fil_btn_indicator fx1_btn_indicator mod_btn_indicator "
+                   "browse_btn_con midi_btn_con osc1_btn_con fil_btn_con fx1_btn_con mod_btn_con "
+                   "browse_btn_back midi_btn_back osc1_btn_back fil_btn_back fx1_btn_back mod_btn_back "
+                   "osc1_strip osc1_mix_lo osc1_on fil_on fx1_on midi_on" },
+    // module strips, sections, randomising
+    { "plugin_ui", "midi_strip osc1_strip fil_strip fx1_strip random dice osc1_burger fx1_burger fil_burger" },
+    // patch bar, undo
+    { "plugin_ui", "patch_name save_patch init patch_prev patch_next patch_burger presets_burger main_rows undo redo" },
+    // preset browser
+    { "plugin_ui", "browse_label_0 browse_label_1 browse_label_2 browse_label_3 browse_col_0 browse_col_1 browse_col_2 "
+                   "browse_col_3 browse_frame_0 browse_frame_1 browse_frame_2 browse_frame_3 search_word search_word_frame "
+                   "clear_search_word search_field_area use_name_switch use_notes_switch use_author_switch use_tags_switch "
+                   "sort_by_fav sort_by_pack sort_by_subfolder sort_by_name fav_only fav_only_label preset_list preset_cnt fav_icon" },
+    // oscillator page
+    { "plugin_ui", "osc1_layout osc1_iris osc1_iris_pos osc1_pos osc1_i2_mode osc1_p5 osc1_oct fork1" },
+    // modulation strip, matrix, setup page
+    { "plugin_ui", "mod_strip mod_matrix exp1 exp2 exp3 setup_burger setup_label setup_name master_label master_pitch "
+                   "glide_label glide_range pb_label pb_range cpu_label cpu_value" },
+    // other controls, the dialogs' anchor, the tooltips
+    { "plugin_ui", "vexa_logo panic tooltips_on wave_drag preset_notes version user_message legato_layout porta_layout "
+                   "leg_time mpe_display fx1_send_lo ogl_master tooltips" },
+    { "SavePresetDialog", "new_name tags0 tags1 tags2 tags3 tags4 tags5 tags6 tags0_label tags1_label tags2_label "
+                          "tags3_label tags4_label tags5_label tags6_label preset author dir_burger directory "
+                          "preset_notes cancel overwrite save" },
+    { "FileExistsDialog", "cancel overwrite versionize dir filename" },
+    { "mod_item", "ATV buttons svl remove_btn label value" },
+    { "setup_mod_item", "ATV svl label value source" },
+    { "main_adsr_page", "dests adsr_display burger title sp_label a_time d_time r_time slider_A slider_D slider_S slider_R "
+                        "slider_ratio_A slider_ratio_DR" },
+    { "adsr_page", "dests adsr_display burger sp_label a_time d_time r_time slider_A slider_D slider_S slider_R "
+                   "slider_ratio_A slider_ratio_DR" },
+    { "keytrack_page", "src curve_edit" },
+    { "mod_src_math_page", "src input curve_edit" },
+    { "mod_src_exp_page", "midi_src src_burger curve_edit" },
+    { "mod_src_cfo_page", "mseg flip flop hsnap hsnap_val vsnap vsnap_val rate rate_label bpm bpm_txt burger retrig blockchain" },
+};
+
+// Looked up although no layout places them: their controllers log the absence and go on.
+const char* const absent_ids[] = {
+    "main_adsr_page:title",  // the main envelope's title stays as the script writes it
+};
+}
+
+TEST_F (LayoutScriptTest, EveryIdTheControllersLookUpExists)
+{
+    build_every_block();
+    juce::StringArray absent;
+    for (auto* id : absent_ids)
+        absent.add (id);
+    for (auto [kit_name, ids] : looked_up_ids)
+    {
+        auto* kit = kits[kit_name];
+        ASSERT_NE (kit, nullptr) << kit_name;
+        for (const auto& id : juce::StringArray::fromTokens (ids, " ", ""))
+            if (! absent.contains (juce::String (kit_name) + ":" + id))
+                EXPECT_NE (kit->find (id), nullptr) << kit_name << ":" << id;
+    }
+}
+}
