@@ -131,6 +131,12 @@ TEST_F (LayoutScriptTest, EveryBlockBuildsWithoutErrors)
         EXPECT_EQ (starts[name], 1) << name;
     EXPECT_EQ (aspect_ratios.joinIntoString (","), "plugin_ui 1.0");
 
+    // The editor's block places every component the editor made in code but the browser's fifth
+    // column, which the browser does not use.
+    for (const auto& id : editor->kit.external_ids)
+        if (id != "plugin_ui" && id != "browse_col_4")
+            EXPECT_NE (editor->kit.get (id)->getParentComponent(), nullptr) << id << " is not placed";
+
     // Every parameter a widget binds by name exists; "$" stands for a number its owner fills in.
     auto* registry = model().param_registry.get();
     for (const auto& line : reader.lines)
