@@ -75,9 +75,6 @@ protected:
 TEST_F (ModMatrixTest, ColumnsRowsAndTextFollowTheMatrixSize)
 {
     auto& m = matrix();
-    // The sizes at the widget's own defaults, whatever the layout gives the editor's matrix.
-    m.n_lines = 10.0f;
-    m.text_h = 0.8f;
     m.setBounds (0, 0, 230, 240);
     auto& header = m.table.getHeader();
     struct Case { int index; const char* title; int id; int width; };
