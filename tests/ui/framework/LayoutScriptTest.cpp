@@ -131,10 +131,16 @@ TEST_F (LayoutScriptTest, EveryBlockBuildsWithoutErrors)
         EXPECT_EQ (starts[name], 1) << name;
     EXPECT_EQ (aspect_ratios.joinIntoString (","), "plugin_ui 1.0");
 
-    // The editor's block places every component the editor made in code but the browser's fifth
-    // column, which the browser does not use.
+    // The editor's block places every component the editor made in code, but these.
+    const juce::StringArray unplaced {
+        "plugin_ui",                    // the root
+        "browse_col_4",                 // the browser binds four filter columns
+        "freeze_prev", "freeze_next",   // no page steps through section presets
+        "ombrex_logo",                  // the title row writes the name instead
+        "tooltips",                     // no help line in the title or tab rows yet
+    };
     for (const auto& id : editor->kit.external_ids)
-        if (id != "plugin_ui" && id != "browse_col_4")
+        if (! unplaced.contains (id))
             EXPECT_NE (editor->kit.get (id)->getParentComponent(), nullptr) << id << " is not placed";
 
     // Every parameter a widget binds by name exists; "$" stands for a number its owner fills in.
@@ -195,6 +201,7 @@ const std::pair<const char*, const char*> looked_up_ids[] = {
 // Looked up although no layout places them: their controllers log the absence and go on.
 const char* const absent_ids[] = {
     "main_adsr_page:title",  // the main envelope's title stays as the script writes it
+    "plugin_ui:mod_strip",   // the vertical source strip needs a column beside the main tabs
 };
 }
 
