@@ -7,6 +7,7 @@
 #include "ui/framework/Resources.h"
 #include "ui/framework/layouts/BoxLayouts.h"
 #include "ui/pages/MainTabUix.h"
+#include "ui/pages/TheSetupUix.h"
 #include "ui/pages/UndoUix.h"
 #include "ui/widgets/Buttons.h"
 #include "ui/widgets/StripWidget.h"
@@ -81,6 +82,7 @@ void TheUi::make_default_controllers (TheUi& editor, UixSet& set)
     auto* the_model = editor.get_the_model().get();
     set.add (std::make_shared<MainTabUix> (&editor, the_model));
     set.add (std::make_shared<UndoUix> (&editor, the_model));
+    set.add (std::make_shared<TheSetupUix> (&editor, the_model));
 }
 
 TheUi::~TheUi()
