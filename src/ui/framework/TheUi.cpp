@@ -7,9 +7,13 @@
 #include "ui/framework/Resources.h"
 #include "ui/framework/layouts/BoxLayouts.h"
 #include "ui/pages/MainTabUix.h"
+#include "ui/pages/OtherUix.h"
 #include "ui/pages/TheSetupUix.h"
 #include "ui/pages/UndoUix.h"
 #include "ui/widgets/Buttons.h"
+#include "ui/widgets/MPEWidget.h"
+#include "ui/widgets/SmallWidgets.h"
+#include "ui/widgets/TextLabel.h"
 #include "ui/widgets/StripWidget.h"
 
 namespace vexa
@@ -19,6 +23,11 @@ void UiFactory::add_all_components (TheUi* editor)
     editor->add_component ("plugin_ui", editor, false);
     editor->add_component ("ogl_master", new OGL_Layout (editor, *editor, editor->open_gl_disabled, LayoutGeometry {}), true);
     editor->add_component ("main_rows", new V_Layout (editor, LayoutGeometry {}), true);
+    editor->add_component ("vexa_logo", new ImageActionButton (editor, get_binary_image ("vexa_logo_png"), 0.8f, 0.9f, 1.0f), true);
+    editor->add_component ("mpe_display", new MPEWidget (editor, editor->the_processor->mpe_instrument.get()), true);
+    editor->add_component ("user_message", new UserMessageWidget (editor), true);
+    editor->add_component ("preset_notes", new TextEdit (editor), true);
+    editor->add_component ("wave_drag", new SvgActionButton (editor, get_binary_svg ("wave_drag_svg")), true);
 }
 
 void UiFactory::add_factories (LayoutReader& reader, TheUi* editor)
@@ -82,6 +91,7 @@ void TheUi::make_default_controllers (TheUi& editor, UixSet& set)
     auto* the_model = editor.get_the_model().get();
     set.add (std::make_shared<MainTabUix> (&editor, the_model));
     set.add (std::make_shared<UndoUix> (&editor, the_model));
+    set.add (std::make_shared<OtherUix> (&editor, the_model));
     set.add (std::make_shared<TheSetupUix> (&editor, the_model));
 }
 
