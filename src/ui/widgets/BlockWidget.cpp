@@ -1,9 +1,11 @@
 #include "ui/widgets/BlockWidget.h"
 
+#include "blocks/catalogue/ModChainBlocks.h"
 #include "core/VexaUndoManager.h"
 #include "engine/BlockChain.h"
 #include "engine/BlockStripState.h"
 #include "ui/widgets/Buttons.h"
+#include "ui/widgets/ModSysVisWid.h"
 #include "ui/framework/LayoutReader.h"
 #include "ui/widgets/Syncable.h"
 #include "ui/widgets/TextLabel.h"
@@ -37,6 +39,9 @@ BlockWidget::BlockWidget (PluginUi* root_ui, LayoutReader& reader, const juce::S
     kit.add (layout_name, this, false);
     if (block != nullptr)
         block->_init_ui (&kit, root_ui);
+    // The visualiser block cannot make its display itself (the editor lies above the blocks).
+    if (auto* vis = dynamic_cast<ModSysVisBlock*> (block.get()))
+        kit.add ("Visu", new ModSysVisWid (root_ui, vis), true);
     reader.add (kit);
     if (auto* label = dynamic_cast<TextLabel*> (kit.find ("block_name")))
         label->set_text (display_name.replace (" 2", "").replace (" 3", ""));
