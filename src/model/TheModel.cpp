@@ -532,7 +532,7 @@ juce::String get_user_preset_subdir (const juce::File& file)
     return "<>";
 }
 
-void TheModel::store_last_user_preset_subdir (juce::File file, bool remember_file)
+bool TheModel::store_last_user_preset_subdir (juce::File file, bool remember_file)
 {
     const auto sub = get_user_preset_subdir (file);
     if (sub != "<>")
@@ -542,11 +542,12 @@ void TheModel::store_last_user_preset_subdir (juce::File file, bool remember_fil
         get_settings().saveIfNeeded();
     }
     _on_preset_saved.emit (file);
-    state->save_to_file (file, remember_file);
+    const bool saved = state->save_to_file (file, remember_file);
 
     last_save_time = juce::Time::currentTimeMillis();
     last_saved_properties->setValue ("last_time", juce::String (last_save_time));
     last_saved_properties->saveIfNeeded();
+    return saved;
 }
 
 void TheModel::store_last_tutorial (juce::File file)

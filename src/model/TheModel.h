@@ -63,8 +63,9 @@ public:
                                      std::function<void()> callback);
     void load_init_patch (const juce::StringArray& kept_param_ids);
     void save_user_init_patch();
-    // Saves the sound as the preset file and remembers its user sub-folder.
-    void store_last_user_preset_subdir (juce::File file, bool remember_file);
+    // Saves the sound as the preset file and remembers its user sub-folder; false when the file
+    // could not be written (the user has been told).
+    bool store_last_user_preset_subdir (juce::File file, bool remember_file);
     void store_last_tutorial (juce::File file);
     juce::File get_user_patch_save_dir() const;
     bool get_show_tooltips() const;

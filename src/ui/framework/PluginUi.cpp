@@ -93,6 +93,8 @@ PluginUi::~PluginUi()
     juce::PopupMenu::dismissAllActiveMenus();
     unlink_all();
     layout_reader.remove_kit (&kit);
+    save_preset_dialog.reset();
+    file_exists_dialog.reset();
     --processor->open_editor_count;
     _release_look_and_feel();
     uixs.reset();

@@ -23,6 +23,8 @@ class TheModel;
 class PluginParam;
 class VexaUndoManager;
 class LookAndFeel;
+class SavePresetDialog;
+class FileExistsDialog;
 
 class PluginUi : public juce::AudioProcessorEditor, public Layoutable, public juce::Timer, public Logging
 {
@@ -77,6 +79,10 @@ public:
     VexaUndoManager* undo_manager;
     bool open_gl_disabled = true;
     std::shared_ptr<UixSet> uixs = std::make_shared<UixSet>();
+    // The panels laid over the main area: a new save dialog for every save, one file-exists
+    // question made on first use and reused.
+    std::shared_ptr<SavePresetDialog> save_preset_dialog;
+    std::shared_ptr<FileExistsDialog> file_exists_dialog;
     bool should_store_size = false;
     bool high_contrast = false;
     juce::Component* last_focused = nullptr;

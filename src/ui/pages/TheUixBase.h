@@ -89,6 +89,21 @@ public:
     void enable_slider_values_with (const juce::String& slider_id, std::function<juce::String (float)> conversion);
     void show_slider_values_always (const juce::String& slider_id, const juce::String& prefix, const juce::String& suffix);
 
+    // Preset files (PresetFileActions.cpp). The callback gets the file to write: the existing one
+    // or its next free numbered name; nothing when the user keeps the file.
+    void show_file_exists_dialog (const juce::String& path, std::function<void (juce::File)> on_answer);
+    // The parameters named in keep_param_ids keep their values over the load.
+    bool load_preset_file (const juce::String& path, const juce::StringArray& keep_param_ids);
+    void show_load_preset_chooser (const juce::StringArray& keep_param_ids);
+    void export_preset();
+    // The neighbours in the browser's current list, wrapping at both ends.
+    void load_previous_preset();
+    void load_next_preset();
+    void load_and_locate_preset (const juce::String& path);
+    // The modal file chooser: (title, start file or folder, patterns, save mode) gives the chosen
+    // file, or none when cancelled. Replaceable for tests.
+    static inline std::function<juce::File (const juce::String&, const juce::File&, const juce::String&, bool)> run_file_chooser;
+
     // Returns the modulation page to "NOSRC" with no source selected.
     void deselect_mod_src();
     static bool is_existing_audio_file (const juce::String& path);
@@ -102,6 +117,7 @@ public:
                             float& cache);
 
 protected:
+    juce::File _chooser_start_folder() const;
     std::shared_ptr<PluginParam> _param (const juce::String& id) const;
     std::shared_ptr<PluginParam> _slider_param (const juce::String& slider_id);
 };
