@@ -6,6 +6,7 @@
 #include "ui/framework/OGL_Layout.h"
 #include "ui/framework/Resources.h"
 #include "ui/framework/layouts/BoxLayouts.h"
+#include "ui/modulation/ModSysUix.h"
 #include "ui/pages/MainTabUix.h"
 #include "ui/pages/OtherUix.h"
 #include "ui/pages/TheSetupUix.h"
@@ -68,9 +69,8 @@ TheUi::TheUi (TheProcessor& p, juce::AudioProcessorValueTreeState& state, Contro
         uix->init_respond_to_useractions();
         uix->init_the_ui();
     }
-    // The modulation controller shows the selected slider in its labels; until it exists the
-    // set reports its absence.
-    log_static_error ("UixSet failed");
+    if (auto* mod_sys = uixs->get<ModSysUix>())
+        mod_sys->update_crt_slider_label();
 
     auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
     const std::pair<int, const char*> colours[] = { { juce::TextButton::buttonColourId, "panel_back_clr" },
@@ -92,6 +92,7 @@ void TheUi::make_default_controllers (TheUi& editor, UixSet& set)
     set.add (std::make_shared<MainTabUix> (&editor, the_model));
     set.add (std::make_shared<UndoUix> (&editor, the_model));
     set.add (std::make_shared<OtherUix> (&editor, the_model));
+    set.add (std::make_shared<ModSysUix> (&editor, the_model));
     set.add (std::make_shared<TheSetupUix> (&editor, the_model));
 }
 
