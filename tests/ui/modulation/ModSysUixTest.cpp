@@ -1,6 +1,11 @@
 #include "ui/pages/PageTestKit.h"
 
 #include "core/VexaUndoManager.h"
+#include "engine/BlockChain.h"
+#include "engine/BlockStripState.h"
+#include "engine/VoiceBlock.h"
+#include "params/PluginParam.h"
+#include "sources/TestSets.h"
 #include "modulation/ModSrcProvider.h"
 #include "modulation/ModStripState.h"
 #include "modulation/ModulationRegistry.h"
@@ -287,5 +292,65 @@ TEST_F (ModSysUixTest, SelectedParameterNameAndDialDoubleClick)
     uix().update_crt_slider_label();
     EXPECT_EQ (editor->get_selection_group ("slider")->_the_selected->value, nullptr);
     editor->removeFromDesktop();
+}
+
+// A user adds an LFO from the strip's plus menu, gives it a depth on the filter's cutoff, and
+// hears the filter open and close on a held note.
+TEST_F (ModSysUixTest, AnLfoAddedFromTheEditorMovesTheCutoffOfAHeldNote)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    model().store_nmf_set (harmonic_set()->to_var(), 1);
+    processor->prepareToPlay (rate, block);
+    model().get_param ("fil_on")->set_value01 (1.0f);
+    const auto filters = model().get_fil_chain()->blocks_of_type ("AnalogFil");
+    ASSERT_FALSE (filters.isEmpty());
+    auto* filter = filters.getFirst().get();
+    ASSERT_TRUE (model().fil_strip->add_block (*filter).isValid());
+    std::shared_ptr<PluginParam> cutoff;
+    for (const auto& p : filter->params)
+        if (p != nullptr && p->description.id.endsWith ("_Cutoff"))
+            cutoff = p;
+    ASSERT_NE (cutoff, nullptr);
+    cutoff->set_value01 (0.15f);
+
+    // How far the level of a held note swings across 40 ms windows: the filter is nearly closed,
+    // so the level follows the cutoff.
+    auto level_spread = [&]
+    {
+        processor->releaseResources();
+        processor->prepareToPlay (rate, block);
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 160; ++b)
+        {
+            midi.clear();
+            if (b == 1)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 45, 0.8f), 0);
+            buffer.clear();
+            processor->processBlock (buffer, midi);
+            for (int i = 0; i < block; ++i)
+                out.push_back (buffer.getSample (0, i));
+        }
+        double lo = 1e9, hi = 0.0;
+        for (size_t start = 12000; start + 2048 <= out.size(); start += 2048)
+        {
+            double level = 0.0;
+            for (size_t i = start; i < start + 2048; ++i)
+                level += (double) out[i] * out[i];
+            lo = juce::jmin (lo, level);
+            hi = juce::jmax (hi, level);
+        }
+        return (float) std::sqrt (hi / juce::jmax (lo, 1e-20));
+    };
+    const float still = level_spread();
+
+    const auto lfo = add ("LFO");
+    ASSERT_TRUE (lfo.isNotEmpty());
+    model().modulation_registry->add_modulation (lfo, cutoff->description.id, 0.8f, true);
+    EXPECT_FALSE (item (lfo)->greyed_out);
+    const float moving = level_spread();
+    EXPECT_GT (moving, still * 10.0f) << "still " << still << " moving " << moving;
 }
 }
