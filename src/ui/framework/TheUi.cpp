@@ -69,7 +69,7 @@ TheUi::TheUi (TheProcessor& p, juce::AudioProcessorValueTreeState& state, Contro
         uix->init_respond_to_useractions();
         uix->init_the_ui();
     }
-    if (auto* mod_sys = uixs->get<ModSysUix>())
+    if (auto* mod_sys = uixs->get_mod_sys_uix())
         mod_sys->update_crt_slider_label();
 
     auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();

@@ -38,6 +38,11 @@ namespace
     }
 }
 
+ModSysUix* UixSet::get_mod_sys_uix() const
+{
+    return get<ModSysUix>();
+}
+
 ModSysUix::Parts& ModSysUix::default_parts()
 {
     static Parts parts;
