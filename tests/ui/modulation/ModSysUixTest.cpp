@@ -6,6 +6,7 @@
 #include "engine/VoiceBlock.h"
 #include "params/PluginParam.h"
 #include "sources/TestSets.h"
+#include "modulation/ModSrcADSR.h"
 #include "modulation/ModSrcProvider.h"
 #include "modulation/ModStripState.h"
 #include "modulation/ModulationRegistry.h"
@@ -155,6 +156,26 @@ TEST_F (ModSysUixTest, PlusMenuOffersEachKindWhileItHasAFreeNumberWithinItsLimit
     add ("ADSR");
     add ("KEYTRACK");
     EXPECT_EQ (texts_of (uix().make_plus_menu(), true).joinIntoString (" "), "(LFO) (ADSR) (MIDI) (KEYTRACK) (MATH)");
+}
+
+TEST_F (ModSysUixTest, ANewEnvelopeStartsFromItsDefaultsThoughAnEarlierOneOfItsNumberWasChanged)
+{
+    auto attack_of = [&] (const juce::String& id)
+    {
+        auto adsr = std::dynamic_pointer_cast<ModSrcADSR> (model().mod_src_provider->get_mod_src (id));
+        return adsr != nullptr ? adsr->params.attack : nullptr;
+    };
+    const auto first = add ("ADSR");
+    auto attack = attack_of (first);
+    ASSERT_NE (attack, nullptr);
+    const float default01 = attack->get_value01();
+    attack->set_value01 (juce::jlimit (0.0f, 1.0f, default01 + 0.3f));
+    auto tree = strip_state().get_tree();
+    tree.removeChild (tree.getChildWithProperty ("object_id", first), nullptr);
+
+    const auto again = add ("ADSR");
+    ASSERT_NE (attack_of (again), nullptr);
+    EXPECT_FLOAT_EQ (attack_of (again)->get_value01(), default01);
 }
 
 TEST_F (ModSysUixTest, StripItemsAndPagesMirrorTheSourcesAndFollowTheSelection)
