@@ -357,6 +357,7 @@ std::unique_ptr<juce::Component> LayoutReader::_make_layout (const juce::String&
     if (kind == "HL") return std::make_unique<H_Layout> (root, g);
     if (kind == "HFDL") return std::make_unique<HFileDropLayout> (root, g);
     if (kind == "VFDL") return std::make_unique<VFileDropLayout> (root, g);
+    if (kind == "F2DL") return std::make_unique<File2DropLayout> (root, g);
     if (kind == "TL") return std::make_unique<TabbedLayout> (root);
     if (kind == "SVL") return std::make_unique<SelectableLayout<V_Layout>> (root, g);
     if (kind == "SHL") return std::make_unique<SelectableLayout<H_Layout>> (root, g);

@@ -1,6 +1,7 @@
 #include "ui/framework/TheUi.h"
 
 #include "engine/Model.h"
+#include "engine/TheOut.h"
 #include "params/ParamRegistry.h"
 #include "processor/TheProcessor.h"
 #include "ui/framework/OGL_Layout.h"
@@ -11,24 +12,89 @@
 #include "ui/pages/OtherUix.h"
 #include "ui/pages/TheSetupUix.h"
 #include "ui/pages/UndoUix.h"
+#include "model/TheModel.h"
+#include "presets/PresetCollection.h"
+#include "ui/framework/layouts/FileDropLayouts.h"
+#include "ui/widgets/BlockStripWidget.h"
 #include "ui/widgets/Buttons.h"
+#include "ui/widgets/IrisDisplay.h"
+#include "ui/widgets/LevelDisplays.h"
+#include "ui/widgets/ListBoxes.h"
 #include "ui/widgets/MPEWidget.h"
+#include "ui/widgets/PresetList.h"
 #include "ui/widgets/SmallWidgets.h"
-#include "ui/widgets/TextLabel.h"
 #include "ui/widgets/StripWidget.h"
+#include "ui/widgets/TextLabel.h"
 
 namespace vexa
 {
+namespace
+{
+    ImageActionButton* image_button (TheUi* editor, const char* image, bool two_images)
+    {
+        const auto picture = get_binary_image (image);
+        if (two_images)
+            return new ImageActionButton (editor, picture, picture, 0.8f, 0.9f, 1.0f);
+        return new ImageActionButton (editor, picture, 0.8f, 0.9f, 1.0f);
+    }
+}
+
 void UiFactory::add_all_components (TheUi* editor)
 {
+    // Without the full model (a bare processor shell) the model's views are left empty and the
+    // displays show nothing.
+    const auto the_model = editor->get_the_model();
+    auto* mpe = editor->the_processor != nullptr ? editor->the_processor->mpe_instrument.get() : nullptr;
+    const LayoutGeometry g;
+
     editor->add_component ("plugin_ui", editor, false);
-    editor->add_component ("ogl_master", new OGL_Layout (editor, *editor, editor->open_gl_disabled, LayoutGeometry {}), true);
-    editor->add_component ("main_rows", new V_Layout (editor, LayoutGeometry {}), true);
-    editor->add_component ("vexa_logo", new ImageActionButton (editor, get_binary_image ("vexa_logo_png"), 0.8f, 0.9f, 1.0f), true);
-    editor->add_component ("mpe_display", new MPEWidget (editor, editor->the_processor->mpe_instrument.get()), true);
+    editor->add_component ("ogl_master", new OGL_Layout (editor, *editor, editor->open_gl_disabled, g), true);
+    editor->add_component ("main_rows", new VFileDropLayout (editor, g), true);
+    editor->add_component ("vexa_logo", image_button (editor, "vexa_logo_png", false), true);
+    editor->add_component ("ombrex_logo", image_button (editor, "ombrex_logo_png", false), true);
+    editor->add_component ("patch_layout", new HFileDropLayout (editor, g), true);
+    editor->add_component ("patch_prev", image_button (editor, "prev_png", true), true);
+    editor->add_component ("patch_next", image_button (editor, "next_png", true), true);
+    editor->add_component ("mpe_display", new MPEWidget (editor, mpe), true);
+    editor->add_component ("level_meter_L", new LevelDisplay (editor, the_model != nullptr ? the_model->out->meter_l : nullptr), true);
+    editor->add_component ("level_meter_R", new LevelDisplay (editor, the_model != nullptr ? the_model->out->meter_r : nullptr), true);
     editor->add_component ("user_message", new UserMessageWidget (editor), true);
+    editor->add_component ("tooltips", new ToolTipWidget (editor, &editor->get_settings()), true);
+    editor->add_component ("midi_strip", new BlockStripWidget (editor, 4, "Click to add a MODULE for midi processing.",
+                                                               the_model != nullptr ? the_model->midi_chain : nullptr), true);
+    editor->add_component ("osc1_strip", new BlockStripWidget (editor, 3, "Click to add a MODULE for OSC Chain.",
+                                                               the_model != nullptr ? the_model->get_osc_chain() : nullptr), true);
+    editor->add_component ("fil_strip", new BlockStripWidget (editor, 3, "Click to add a MODULE for the Filter.",
+                                                              the_model != nullptr ? the_model->get_fil_chain() : nullptr), true);
+    editor->add_component ("fx1_strip", new BlockStripWidget (editor, 3, "Click to add a MODULE for FX.",
+                                                              the_model != nullptr ? the_model->get_fx_chain() : nullptr), true);
+    editor->add_component ("osc1_iris", new IrisDisplay (editor), true);
+    std::function<juce::Array<float>()> positions;
+    if (the_model != nullptr)
+        positions = [weak_model = std::weak_ptr<TheModel> (the_model)] {
+            const auto m = weak_model.lock();
+            return m != nullptr ? m->get_voice_positions() : juce::Array<float>();
+        };
+    editor->add_component ("osc1_iris_pos", new IrisPosDisplay (editor, positions, the_model != nullptr ? the_model->get_param ("osc1_pos") : nullptr), true);
+    editor->add_component ("osc1_layout", new File2DropLayout (editor, g), true);
     editor->add_component ("preset_notes", new TextEdit (editor), true);
+    // exp1..exp3 and mod_matrix come with the modulation editors.
+    std::shared_ptr<PresetCollection> favourites;
+    if (the_model != nullptr && the_model->collection_group != nullptr && the_model->collection_group->has_collection ("FAVED") >= 0)
+        favourites = the_model->collection_group->get_collection ("FAVED");
+    editor->add_component ("preset_list", new PresetListWidget (editor, favourites), true);
+    for (int i = 0; i < 5; ++i)
+        editor->add_component ("browse_col_" + juce::String (i), new TagListWidget (editor), true);
+    editor->add_component ("fav_icon", new SvgToggleButton (editor, get_binary_svg ("fav_on_svg"), get_binary_svg ("fav_off_svg")), true);
+    editor->add_component ("fav_only", new SvgToggleButton (editor, get_binary_svg ("fav_on_svg"), get_binary_svg ("fav_off_svg")), true);
+    editor->add_component ("voice_indicator", new VoiceActivity (editor), true);
     editor->add_component ("wave_drag", new SvgActionButton (editor, get_binary_svg ("wave_drag_svg")), true);
+    editor->add_component ("clip_ind", new ClipIndicator (editor, the_model != nullptr ? the_model->get_did_clip_fun() : std::function<int()>()), true);
+    editor->add_component ("dice", image_button (editor, "dice_png", true), true);
+    editor->add_component ("random", image_button (editor, "random_png", true), true);
+    editor->add_component ("freeze_prev", image_button (editor, "prev_png", true), true);
+    editor->add_component ("freeze_next", image_button (editor, "next_png", true), true);
+    editor->add_component ("fork1", image_button (editor, "fork_png", true), true);
 }
 
 void UiFactory::add_factories (LayoutReader& reader, TheUi* editor)

@@ -1,12 +1,13 @@
 #include "ui/widgets/BlockWidget.h"
 
-#include "blocks/catalogue/ModChainBlocks.h"
 #include "core/VexaUndoManager.h"
 #include "engine/BlockChain.h"
 #include "engine/BlockStripState.h"
 #include "ui/widgets/Buttons.h"
-#include "ui/widgets/ModSysVisWid.h"
+#include "synth/Voice.h"
 #include "ui/framework/LayoutReader.h"
+#include "ui/pages/PresetNameDialog.h"
+#include "ui/widgets/BlockUixSetups.h"
 #include "ui/widgets/Syncable.h"
 #include "ui/widgets/TextLabel.h"
 
@@ -32,60 +33,139 @@ juce::String get_numbered_name (const BlockBase& block)
 
 BlockWidget::BlockWidget (PluginUi* root_ui, LayoutReader& reader, const juce::String& layout, const juce::String& display_name,
                           bool drag, std::shared_ptr<VoiceBlock> shown, BlockWidgetFactory* maker)
-    : H_Layout (root_ui, LayoutGeometry {}), kit (layout), layout_name (layout), block (std::move (shown)), factory (maker)
+    : H_Layout (root_ui, LayoutGeometry {}),
+      kit (layout),
+      uix (&kit, root_ui),
+      layout_name (layout),
+      block (std::move (shown)),
+      presets (block != nullptr ? block->type_id : juce::String()),
+      factory (maker)
 {
     drag_enabled = drag;
     // The layout's first line opens this component, so its top containers become our children.
     kit.add (layout_name, this, false);
     if (block != nullptr)
+    {
         block->_init_ui (&kit, root_ui);
-    // The visualiser block cannot make its display itself (the editor lies above the blocks).
-    if (auto* vis = dynamic_cast<ModSysVisBlock*> (block.get()))
-        kit.add ("Visu", new ModSysVisWid (root_ui, vis), true);
+        init_block_type_ui (*block, kit, root_ui);
+    }
     reader.add (kit);
     if (auto* label = dynamic_cast<TextLabel*> (kit.find ("block_name")))
         label->set_text (display_name.replace (" 2", "").replace (" 3", ""));
+    startTimer (50);
     line = dynamic_cast<Layoutable*> (kit.find ("line"));
     if (line != nullptr)
         line_clr.name = line->frame_clr.name;
-    if (auto* burger = dynamic_cast<SvgActionButton*> (kit.find ("burger")))
-        burger->on_click.add_connection (this, [this] (bool, const juce::MouseEvent&) {
-            create_module_menu().showMenuAsync (juce::PopupMenu::Options());
-        });
+    if (block != nullptr)
+        voice_instances = block->get_instances();
+}
+
+void BlockWidget::init_uix()
+{
+    // The switch may change on any thread (automation): the timer follows it, see bind_is_on.
+    if (dynamic_cast<Syncable*> (kit.find ("is_on")) == nullptr)
+        log_static_error ("uikit is_on failed");
+    else if (block != nullptr && block->is_on_param != nullptr)
+        bind_is_on (block->is_on_param);
+
+    if (block != nullptr)
+    {
+        block->_init_uix (kit, uix, this);
+        init_block_type_uix (*block, kit, uix, *this);
+    }
+
+    juce::Component::SafePointer<BlockWidget> self (this);
+    auto open_menu = [self] {
+        if (self != nullptr)
+            self->show_block_preset_popup();
+    };
+    if (kit.find ("block_name") != nullptr)
+        uix.on_right_mouse_down ("block_name", open_menu);
+    if (kit.find ("burger") != nullptr)
+        uix.on_click ("burger", open_menu);
     else if (block != nullptr)
         log_static_error ("Found a block widget w/o burger " + get_numbered_name (*block));
-    startTimer (50);
+}
+
+void BlockWidget::show_block_preset_popup()
+{
+    auto menu = create_module_menu();
+    uix.run_popup (menu, nullptr, 1);
 }
 
 juce::PopupMenu BlockWidget::create_module_menu()
 {
     juce::PopupMenu menu;
-    auto* strip = block != nullptr ? block->strip_state : nullptr;
-    const int index = block != nullptr && block->chain != nullptr ? block->chain->get_active_block_index (block->instance_id) : -1;
-    if (strip == nullptr || index < 0)
+    if (block == nullptr)
         return menu;
-    auto* undo = factory != nullptr ? factory->undo : nullptr;
-    const auto shown = block;
-    menu.addItem ("RESET TO DEFAULTS", [shown, undo] {
-        if (undo != nullptr)
-            undo->begin_transaction ("Reset module " + shown->block_prefix + " " + shown->instance_id);
-        shown->reset_to_defaults();
-        if (undo != nullptr)
-            undo->end_transaction();
-    });
-    if (block->instance_id.startsWith ("Midi"))
-        return menu;
-    menu.addItem ("REMOVE MODULE", [strip, index] { strip->remove_block (strip->strip_tree.getChild (index), true); });
-    if (block->sort_order >= 0 && block->sort_order < 1000 && factory != nullptr)
+    auto* strip = block->strip_state;
+    const int index = block->chain != nullptr ? block->chain->get_active_block_index (block->instance_id) : -1;
+    juce::Component::SafePointer<BlockWidget> self (this);
+    if (strip != nullptr && index >= 0)
     {
-        juce::Component::SafePointer<BlockWidget> self (this);
-        menu.addSubMenu ("EXCHANGE MODULE", factory->create_plus_menu ([self] (BlockBase chosen, std::shared_ptr<VoiceBlock>) {
+        menu.addItem ("SAVE MODULE PRESET AS ... ", [self] {
             if (self != nullptr)
-                self->exchange_block (chosen);
-        }));
+                self->save_module_preset();
+        });
         menu.addSeparator();
+        auto* undo = factory != nullptr ? factory->undo : nullptr;
+        const auto shown = block;
+        menu.addItem ("RESET TO DEFAULTS", [shown, undo] {
+            if (undo != nullptr)
+                undo->begin_transaction ("Reset module " + shown->block_prefix + " " + shown->instance_id);
+            shown->reset_to_defaults();
+            if (undo != nullptr)
+                undo->end_transaction();
+        });
+        if (! block->instance_id.startsWith ("Midi"))
+        {
+            menu.addItem ("REMOVE MODULE", [strip, index] { strip->remove_block (strip->strip_tree.getChild (index), true); });
+            if (block->sort_order >= 0 && block->sort_order < 1000 && factory != nullptr)
+            {
+                menu.addSubMenu ("EXCHANGE MODULE", factory->create_plus_menu ([self] (BlockBase chosen, std::shared_ptr<VoiceBlock>) {
+                    if (self != nullptr)
+                        self->exchange_block (chosen);
+                }));
+                menu.addSeparator();
+            }
+        }
     }
+
+    presets.for_block();
+    const auto current = block->make_block_preset ("current");
+    const auto shown = block;
+    const auto factory_names = presets.get_factory_names();
+    const int factory_tick = presets.find_matching_factory (current);
+    if (! factory_names.isEmpty())
+        menu.addSeparator();
+    for (int i = 0; i < factory_names.size(); ++i)
+        menu.addItem (factory_names[i], true, i == factory_tick, [self, shown, name = factory_names[i]] {
+            if (self != nullptr)
+                self->presets.load_factory_preset (*shown, name);
+        });
+    const auto user_names = presets.get_user_names();
+    const int user_tick = factory_tick < 0 ? presets.find_matching_user (current) : -1;
+    if (! user_names.isEmpty())
+        menu.addSeparator();
+    for (int i = 0; i < user_names.size(); ++i)
+        menu.addItem (user_names[i], true, i == user_tick, [self, shown, name = user_names[i]] {
+            if (self != nullptr)
+                self->presets.load_user_preset (*shown, name);
+        });
     return menu;
+}
+
+void BlockWidget::save_module_preset()
+{
+    if (block == nullptr)
+        return;
+    auto area = root != nullptr ? root->getScreenBounds() : juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    juce::Component::SafePointer<BlockWidget> self (this);
+    show_preset_name_dialog (block->short_name.toUpperCase(), "ENTER THE NAME OF THE PRESET:", presets.make_unique_name (*block), area,
+                             [self] (const juce::String& name) {
+                                 if (self != nullptr)
+                                     self->presets.add_user_preset (self->block->make_block_preset (name));
+                             });
 }
 
 // One undo step: the chosen block takes the old one's place.
@@ -129,12 +209,23 @@ void BlockWidget::timerCallback()
     _refresh_greyed_out();
     if (line == nullptr || block == nullptr)
         return;
-    const bool clipping = block->is_clipping();
+    const bool clipping = _is_clipping();
     if (clipping == clip_shown)
         return;
     line->frame_clr.name = clipping ? clip_clr.name : line_clr.name;
     line->get_component().repaint();
     clip_shown = clipping;
+}
+
+// A voice's copy counts only while its voice plays; the counters are written by the audio thread.
+bool BlockWidget::_is_clipping() const
+{
+    if (block->voice == nullptr)
+        return block->is_clipping();
+    for (auto* instance : voice_instances)
+        if (instance->voice != nullptr && instance->voice->is_active() && instance->is_clipping())
+            return true;
+    return false;
 }
 
 void BlockWidget::bind_is_on (std::shared_ptr<PluginParam> param)
@@ -178,7 +269,6 @@ juce::Component* BlockWidgetFactory::create_block_widget (PluginUi* root_ui, con
     {
         if (auto* is_on = uikit_get<SyncableButton> (kit, "is_on"))
             is_on->sync_to (block->is_on_param, undo);
-        widget->bind_is_on (block->is_on_param);
     }
     else if (auto* is_on = kit.get_checked ("is_on"))
         is_on->setVisible (false);
@@ -194,6 +284,7 @@ juce::Component* BlockWidgetFactory::create_block_widget (PluginUi* root_ui, con
     for (int j = m; j < n; ++j)
         if (auto* control = kit.find ("s_" + juce::String (j)))
             control->setVisible (false);
+    widget->init_uix();
 
     if (block->sort_order < 0)
         Layoutable::set_string_param_in_tree (widget.get(), "block_acc", "block_left_acc", true);

@@ -2,9 +2,11 @@
 
 #include "engine/BlockBase.h"
 #include "engine/VoiceBlock.h"
+#include "presets/BlockPresets.h"
 #include "ui/framework/NamedColour.h"
 #include "ui/framework/UiKit.h"
 #include "ui/framework/layouts/BoxLayouts.h"
+#include "ui/widgets/BlockUix.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,17 +39,27 @@ public:
     // The name label and every layout inside get the text; the widget itself keeps none.
     void set_tooltip (const juce::String& text) override;
     void timerCallback() override;
-    // Reset, remove and exchange, as far as the block is in its chain; remove and exchange
-    // not for MIDI blocks, exchange only for the movable ones. The burger and a right press on
-    // the name open it.
+    // Once the controls are bound: greying by the block's switch, the block type's own editor
+    // code, and the module menu on the burger and on a right press on the name.
+    void init_uix();
+    void show_block_preset_popup();
+    // Saving a module preset, reset, remove and exchange as far as the block is in its chain
+    // (remove and exchange not for MIDI blocks, exchange only for the movable ones), then the
+    // module presets of the block's type, the one equal to the block's settings ticked.
     juce::PopupMenu create_module_menu();
     void exchange_block (const BlockBase& chosen);
+    // Asks for a name and adds the block's settings under it to the user's module presets.
+    void save_module_preset();
     // The whole widget greys out while the switch is at 0.5 or below.
     void bind_is_on (std::shared_ptr<PluginParam> param);
 
     UiKit kit;
+    BlockUix uix;
     juce::String layout_name;
     std::shared_ptr<VoiceBlock> block;
+    BlockPresets presets;
+    // Every live copy of the block (one per voice in a voice chain).
+    juce::Array<VoiceBlock*> voice_instances;
     Layoutable* line = nullptr;
     NamedColour line_clr { "frame_clr" };
     NamedColour clip_clr { "block_clip_clr" };
@@ -59,6 +71,7 @@ public:
 
 private:
     void _refresh_greyed_out();
+    bool _is_clipping() const;
     std::shared_ptr<PluginParam> _is_on;
 };
 

@@ -98,6 +98,14 @@ TEST_F (UiKitTest, OwnedExternalComponentLivesAsLongAsTheKit)
     }
     EXPECT_TRUE (announced) << "the destruction signal comes before the components go";
     EXPECT_EQ (deleted, 1);
+
+    // The editor registers itself without handing itself over.
+    CountedWidget editor (deleted);
+    {
+        UiKit kit ("plugin_ui");
+        kit.add ("plugin_ui", &editor, false);
+    }
+    EXPECT_EQ (deleted, 1);
 }
 
 TEST_F (UiKitTest, OnlyCheckedAndTypedLookupsLogAMissingId)

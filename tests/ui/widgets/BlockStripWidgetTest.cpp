@@ -1,6 +1,10 @@
 #include "engine/EngineTestKit.h"
+#include "core/Paths.h"
+#include "presets/BlockPresets.h"
 #include "ui/EditorTestKit.h"
+#include "ui/pages/ModalDialogTestKit.h"
 #include "ui/framework/LayoutReader.h"
+#include "ui/framework/TheUi.h"
 #include "ui/widgets/BlockStripWidget.h"
 #include "ui/widgets/BlockWidget.h"
 #include "ui/widgets/Buttons.h"
@@ -13,36 +17,7 @@ namespace vexa::test
 {
 namespace
 {
-// Generic layouts for one and three parameters: header, line, controls.
-const char* block_layouts = R"(
-NL=GenericBlockWidget_1
-    VL frame_type="round" frame_clr="block_acc"
-        HL H=0.2
-            Power=is_on W=0.2
-            Label=block_name W=0.6 text_clr="block_name"
-            Burger=burger W=0.2
-        HL=line H=0.03 frame_type="filled" frame_clr="block_name"
-        HL H=0.77
-            Slider=p_0 style="dial" name="GAIN"
-            Choice=s_0
-NL=GenericBlockWidget_3
-    VL frame_type="round" frame_clr="block_acc"
-        HL H=0.2
-            Power=is_on W=0.2
-            Label=block_name W=0.6 text_clr="block_name"
-            Burger=burger W=0.2
-        HL=line H=0.03 frame_type="filled" frame_clr="block_name"
-        HL H=0.77
-            VL
-                HL H=0.6
-                    Slider=p_0 style="dial"
-                    Slider=p_1 style="dial"
-                    Slider=p_2 style="dial"
-                HL H=0.4
-                    Choice=s_0
-                    Choice=s_1
-                    Choice=s_2
-)";
+const bool atoms_at_start = make_window_manager_atoms();
 
 BlockShape out_block()
 {
@@ -88,9 +63,9 @@ protected:
         reset_editor_globals();
         register_shapes ({ out_block(), three_plus_one() });
         instance_log = std::make_unique<InstanceLog>();
-        reader = std::make_unique<LayoutReader> (nullptr, instance_log->owner, block_layouts);
-        reader->add_factory ("Power", [] { return new PowerButton (nullptr); });
-        reader->add_factory ("Burger", [] { return new BurgerMenuButton (nullptr); });
+        // The block widgets' layouts as the editor has them.
+        reader = std::make_unique<LayoutReader> (nullptr, instance_log->owner, juce::File());
+        UiFactory::add_factories (*reader, nullptr);
         rig = std::make_unique<EngineRig>();
         strip = &rig->make_strip ("fil", { { "fil_ResoBlock_1_coeffs_L", 0 }, { "fil_ResoBlock_1_coeffs_R", 0 } });
         chain = &rig->make_chain (*strip, { transpose_block(), gain_block (1), gain_block (2), reso_block (1), out_block(),
@@ -334,18 +309,29 @@ TEST_F (BlockStripWidgetTest, ModuleMenuResetsAndExchangesInOneUndoStepEach)
     auto* gain = dynamic_cast<BlockWidget*> (widget->middle_strip.items[0].get());
     ASSERT_NE (left, nullptr);
     ASSERT_NE (gain, nullptr);
-    EXPECT_EQ (top_texts (left->create_module_menu()), juce::StringArray ({ "RESET TO DEFAULTS", "REMOVE MODULE" }));
+    EXPECT_EQ (top_texts (left->create_module_menu()),
+               juce::StringArray ({ "SAVE MODULE PRESET AS ... ", "RESET TO DEFAULTS", "REMOVE MODULE" }));
     const auto menu = gain->create_module_menu();
-    EXPECT_EQ (top_texts (menu), juce::StringArray ({ "RESET TO DEFAULTS", "REMOVE MODULE", "EXCHANGE MODULE" }));
+    EXPECT_EQ (top_texts (menu),
+               juce::StringArray ({ "SAVE MODULE PRESET AS ... ", "RESET TO DEFAULTS", "REMOVE MODULE", "EXCHANGE MODULE" }));
 
     juce::StringArray transactions;
     Receiver owner;
     rig->undo._on_new_transaction.add_connection (&owner, [&] (juce::String name) { transactions.add (name); });
+    // The host parameters reach the undo history through the value tree state's own timer.
+    auto stored = [this] {
+        return (float) rig->hosted->state.state.getChildWithProperty ("id", "fil_GainBlock_1_Gain").getProperty ("value");
+    };
     rig->set01 ("fil_GainBlock_1_Gain", 0.9f);
+    ASSERT_TRUE (pump_until ([&] { return stored() != 0.25f; }, 3000));
     action_of (menu, "RESET TO DEFAULTS")();
     EXPECT_EQ (rig->model.get_param ("fil_GainBlock_1_Gain")->get_value01(), 0.25f);
     EXPECT_EQ (transactions, juce::StringArray ({ "Reset module fil_GainBlock_1 GainBlock_1" }));
     owner.unlink_all();
+    ASSERT_TRUE (pump_until ([&] { return stored() == 0.25f; }, 3000));
+    EXPECT_EQ (rig->undo.getUndoDescription(), "Reset module fil_GainBlock_1 GainBlock_1");
+    rig->undo.undo();
+    EXPECT_EQ (rig->model.get_param ("fil_GainBlock_1_Gain")->get_value01(), 0.9f);
 
     action_of (menu, "WIDEBLOCK")();
     EXPECT_EQ (entries(), juce::StringArray ({ "TransposeBlock", "WideBlock_1", "ResoBlock_1" }));
@@ -353,5 +339,77 @@ TEST_F (BlockStripWidgetTest, ModuleMenuResetsAndExchangesInOneUndoStepEach)
     rig->undo.undo();
     EXPECT_EQ (entries(), juce::StringArray ({ "TransposeBlock", "GainBlock_1", "ResoBlock_1" }));
     expect_in_step ("after undoing the exchange");
+}
+}
+
+namespace vexa::test
+{
+namespace
+{
+// The module presets a menu offers, in order, a ticked one marked "*".
+juce::StringArray preset_entries (const juce::PopupMenu& menu)
+{
+    const juce::StringArray commands { "SAVE MODULE PRESET AS ... ", "RESET TO DEFAULTS", "REMOVE MODULE", "EXCHANGE MODULE" };
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (const auto& item = it.getItem(); ! item.isSeparator && ! commands.contains (item.text))
+            texts.add (item.text + (item.isTicked ? "*" : ""));
+    return texts;
+}
+}
+
+TEST_F (BlockStripWidgetTest, ModuleMenuOffersTheTypesPresetsTicksTheOneInUseAndSavesNewOnes)
+{
+    ASSERT_TRUE (atoms_at_start);
+    choose ("GAINBLOCK");
+    auto* gain = dynamic_cast<BlockWidget*> (widget->middle_strip.items[0].get());
+    ASSERT_NE (gain, nullptr);
+    const juce::String gain_id = "fil_GainBlock_1_Gain";
+
+    // Factory presets: the defaults and a louder one. The user's: a copy of the defaults, and another.
+    BlockPresets files ("GainBlock");
+    files.user_presets.set ("FLAT", gain->block->make_block_preset ("FLAT").to_var());
+    rig->set01 (gain_id, 0.75f);
+    files.user_presets.set ("LOUD", gain->block->make_block_preset ("LOUD").to_var());
+    ASSERT_TRUE (files.save_user_presets());
+    ASSERT_TRUE (get_factory_block_preset_file ("GainBlock").getParentDirectory().createDirectory());
+    ASSERT_TRUE (get_user_block_preset_file ("GainBlock").moveFileTo (get_factory_block_preset_file ("GainBlock")));
+    BlockPresets user ("GainBlock");
+    user.user_presets.clear();
+    rig->set01 (gain_id, 0.5f);
+    user.add_user_preset (gain->block->make_block_preset ("HALF"));
+    rig->set01 (gain_id, 0.25f);
+    user.add_user_preset (gain->block->make_block_preset ("MINE"));
+
+    struct Case
+    {
+        float gain;
+        juce::StringArray shown;
+    };
+    const Case cases[] = {
+        { 0.25f, { "FLAT*", "LOUD", "HALF", "MINE" } }, // factory and user equal: only the factory one
+        { 0.5f, { "FLAT", "LOUD", "HALF*", "MINE" } },
+        { 0.6f, { "FLAT", "LOUD", "HALF", "MINE" } },
+    };
+    for (const auto& c : cases)
+    {
+        rig->set01 (gain_id, c.gain);
+        EXPECT_EQ (preset_entries (gain->create_module_menu()), c.shown) << c.gain;
+    }
+
+    action_of (gain->create_module_menu(), "LOUD")();
+    EXPECT_EQ (rig->model.get_param (gain_id)->get_value01(), 0.75f);
+
+    // Saving asks for a name, proposing the block's name, and adds the preset to the user's.
+    juce::String proposed;
+    answer_modal_alert ([&] (juce::AlertWindow& window) {
+        auto* editor = window.getTextEditor ("preset_name");
+        proposed = editor->getText();
+        editor->setText ("LOUDER");
+        window.exitModalState (1);
+    });
+    action_of (gain->create_module_menu(), "SAVE MODULE PRESET AS ... ")();
+    EXPECT_EQ (proposed, gain->block->block_name);
+    EXPECT_EQ (preset_entries (gain->create_module_menu()), juce::StringArray ({ "FLAT", "LOUD*", "HALF", "MINE", "LOUDER" }));
 }
 }

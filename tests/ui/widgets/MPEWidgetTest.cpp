@@ -1,7 +1,11 @@
 #include "ui/EditorTestKit.h"
+#include "ui/pages/PageTestKit.h"
 #include "ui/widgets/MPEWidget.h"
 
+#include "support/RealtimeGuard.h"
 #include "support/TestEnvironment.h"
+
+#include <atomic>
 
 #include <cmath>
 #include <thread>
@@ -151,5 +155,71 @@ TEST_F (MPEWidgetTest, NotesWithOneIdShareOneComponentAndClearRemovesAll)
     pump_until ([&] { return w.note_components.isEmpty(); }, 500);
     EXPECT_TRUE (w.note_components.isEmpty());
     EXPECT_TRUE (w.notes.isEmpty());
+}
+}
+
+namespace vexa::test
+{
+// The editor on a processor whose model renders without locking, so the guard below watches
+// only the processor's own path from the notes to the display.
+class MPEDisplayInEditorTest : public ProcessorTest
+{
+protected:
+    void SetUp() override
+    {
+        ProcessorTest::SetUp();
+        test::reset_editor_globals();
+        processor = make_processor();
+        editor = std::make_unique<TheUi> (*processor, *processor->model->value_tree_state);
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+        test::reset_editor_globals();
+        ProcessorTest::TearDown();
+    }
+
+    std::unique_ptr<TheProcessor> processor;
+    std::unique_ptr<TheUi> editor;
+};
+
+// While the editor's note display is busy (its lock held, as during a long update), the audio
+// thread renders a note-on without waiting for it, allocating or locking; the note shows once
+// the display is free again.
+TEST_F (MPEDisplayInEditorTest, TheAudioThreadRendersWhileTheDisplayIsBusy)
+{
+    auto* display = dynamic_cast<MPEWidget*> (editor->kit.get ("mpe_display"));
+    ASSERT_NE (display, nullptr);
+    processor->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.ensureSize (256);
+    for (int b = 0; b < 8; ++b)
+        processor->processBlock (buffer, midi);
+
+    std::atomic<bool> rendered { false };
+    display->lock.enter();
+    std::thread audio ([&] {
+        juce::MidiBuffer notes;
+        notes.ensureSize (256);
+        notes.addEvent (juce::MidiMessage::noteOn (2, 60, 0.8f), 0);
+        for (int b = 0; b < 4; ++b)
+        {
+            test::RealtimeGuard guard;
+            processor->processBlock (buffer, notes);
+            notes.clear();
+        }
+        rendered = true;
+    });
+    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+    while (! rendered && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (1);
+    EXPECT_TRUE (rendered.load()) << "the audio thread waited on the display";
+    // Freed before the join, so an audio thread that does wait still ends.
+    display->lock.exit();
+    audio.join();
+
+    EXPECT_TRUE (test::pump_until ([&] { return display->note_components.size() == 1; }, 2000));
 }
 }

@@ -1,5 +1,8 @@
 #include "core/PluginLog.h"
 #include "ui/EditorTestKit.h"
+#include "core/InstanceLog.h"
+#include "ui/framework/LayoutReader.h"
+#include "ui/framework/UiKit.h"
 #include "ui/framework/layouts/FileDropLayouts.h"
 
 #include "support/TestEnvironment.h"
@@ -135,5 +138,35 @@ TEST_F (FileDropLayoutsTest, TwoZoneDropReportsTheHalf)
         layout.filesDropped ({ "/x/a.wav" }, x, 1);
     }
     EXPECT_EQ (right, juce::Array<bool> ({ false, true, true, false }));
+}
+}
+
+namespace vexa::test
+{
+TEST_F (FileDropLayoutsTest, TheScriptBuildsEachDropLayoutAroundItsChildren)
+{
+    InstanceLog log;
+    LayoutReader reader (nullptr, log.owner,
+                         juce::String ("NL=drops\n"
+                                       "    HFDL=row text=\"DROP TO LOAD PRESET\"\n"
+                                       "        Label=in_row\n"
+                                       "    VFDL=column\n"
+                                       "        Label=in_column\n"
+                                       "    F2DL=halves text_1=\"RE-SYNTHESIZE V1\" text_2=\"RE-SYNTHESIZE V2\"\n"
+                                       "        Label=in_halves\n"));
+    UiKit kit ("drops");
+    TestWidget top;
+    kit.add ("drops", &top, false);
+    reader.add (kit);
+
+    EXPECT_NE (dynamic_cast<HFileDropLayout*> (kit.get ("row")), nullptr);
+    EXPECT_NE (dynamic_cast<VFileDropLayout*> (kit.get ("column")), nullptr);
+    auto* halves = dynamic_cast<File2DropLayout*> (kit.get ("halves"));
+    ASSERT_NE (halves, nullptr);
+    EXPECT_EQ (halves->text_1, "RE-SYNTHESIZE V1");
+    EXPECT_EQ (halves->text_2, "RE-SYNTHESIZE V2");
+    for (auto [child, parent] : { std::pair { "in_row", "row" }, std::pair { "in_column", "column" }, std::pair { "in_halves", "halves" } })
+        EXPECT_EQ (kit.get (child)->getParentComponent(), kit.get (parent)) << child;
+    EXPECT_FALSE (log.texts().joinIntoString ("\n").contains ("ERROR"));
 }
 }
