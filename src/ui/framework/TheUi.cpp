@@ -8,12 +8,14 @@
 #include "ui/framework/Resources.h"
 #include "ui/framework/layouts/BoxLayouts.h"
 #include "ui/modulation/ModSysUix.h"
-#include "ui/pages/MainTabUix.h"
-#include "ui/pages/OtherUix.h"
-#include "ui/pages/TheSetupUix.h"
-#include "ui/pages/UndoUix.h"
 #include "model/TheModel.h"
 #include "presets/PresetCollection.h"
+#include "ui/pages/FreezeUix.h"
+#include "ui/pages/MainTabUix.h"
+#include "ui/pages/OtherUix.h"
+#include "ui/pages/PresetUix.h"
+#include "ui/pages/TheSetupUix.h"
+#include "ui/pages/UndoUix.h"
 #include "ui/framework/layouts/FileDropLayouts.h"
 #include "ui/widgets/BlockStripWidget.h"
 #include "ui/widgets/Buttons.h"
@@ -160,6 +162,8 @@ void TheUi::make_default_controllers (TheUi& editor, UixSet& set)
     set.add (std::make_shared<OtherUix> (&editor, the_model));
     set.add (std::make_shared<ModSysUix> (&editor, the_model));
     set.add (std::make_shared<TheSetupUix> (&editor, the_model));
+    set.add (std::make_shared<PresetUix> (&editor, the_model));
+    set.add (std::make_shared<FreezeUix> (&editor, the_model));
 }
 
 TheUi::~TheUi()
