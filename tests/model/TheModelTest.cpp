@@ -540,7 +540,7 @@ TEST_F (TheModelTest, SavedPresetCarriesMetadataAndLoadsBack)
     m._on_preset_saved.add_connection (&receiver, [&] (juce::File f) { announced = f; });
 
     const auto before = juce::Time::currentTimeMillis();
-    m.store_last_user_preset_subdir (file, true);
+    ASSERT_TRUE (m.store_last_user_preset_subdir (file, true));
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_EQ (announced, file);
     EXPECT_EQ (m.get_settings().getValue (SettingsKeys::LAST_USER_PRESET_SUBDIR), "Bass");
@@ -572,6 +572,18 @@ TEST_F (TheModelTest, SavedPresetCarriesMetadataAndLoadsBack)
     EXPECT_FALSE (m.is_loading());
     EXPECT_EQ (begins, 1);
     EXPECT_EQ (ends, 1);
+}
+
+TEST_F (TheModelTest, APresetSaveThatCannotWriteReportsIt)
+{
+    auto& m = model();
+    const auto blocker = get_user_presets_dir().getChildFile ("not_a_folder");
+    blocker.getParentDirectory().createDirectory();
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    m.state->set_patch_name ("KEPT", false);
+    EXPECT_FALSE (m.store_last_user_preset_subdir (blocker.getChildFile ("NEW.ombrex"), true));
+    EXPECT_EQ (m.state->get_patch_name(), "KEPT");
+    EXPECT_EQ (blocker.loadFileAsString(), "x");
 }
 
 TEST_F (TheModelTest, FailedLoadsChangeNothingAndEndTheLoad)

@@ -14,6 +14,7 @@
 #include "ui/pages/MainTabUix.h"
 #include "ui/pages/OtherUix.h"
 #include "ui/pages/PresetUix.h"
+#include "ui/pages/SaveUix.h"
 #include "ui/pages/TheSetupUix.h"
 #include "ui/pages/UndoUix.h"
 #include "ui/framework/layouts/FileDropLayouts.h"
@@ -51,7 +52,11 @@ void UiFactory::add_all_components (TheUi* editor)
 
     editor->add_component ("plugin_ui", editor, false);
     editor->add_component ("ogl_master", new OGL_Layout (editor, *editor, editor->open_gl_disabled, g), true);
-    editor->add_component ("main_rows", new VFileDropLayout (editor, g), true);
+    // The whole main area takes dropped preset and pack files, without a visible zone.
+    auto* main_rows = new VFileDropLayout (editor, g);
+    main_rows->drop_zone_clr.name = "invisible";
+    main_rows->text = "DROP TO LOAD PRESET";
+    editor->add_component ("main_rows", main_rows, true);
     editor->add_component ("vexa_logo", image_button (editor, "vexa_logo_png", false), true);
     editor->add_component ("ombrex_logo", image_button (editor, "ombrex_logo_png", false), true);
     editor->add_component ("patch_layout", new HFileDropLayout (editor, g), true);
@@ -158,6 +163,7 @@ void TheUi::make_default_controllers (TheUi& editor, UixSet& set)
 {
     auto* the_model = editor.get_the_model().get();
     set.add (std::make_shared<MainTabUix> (&editor, the_model));
+    set.add (std::make_shared<SaveUix> (&editor, the_model));
     set.add (std::make_shared<UndoUix> (&editor, the_model));
     set.add (std::make_shared<OtherUix> (&editor, the_model));
     set.add (std::make_shared<ModSysUix> (&editor, the_model));

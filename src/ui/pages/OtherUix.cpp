@@ -214,6 +214,7 @@ juce::PopupMenu OtherUix::get_new_name_popup (std::function<void (juce::String)>
     auto generator = std::make_shared<NameGenerator>();
     generator->order = 3;
     generator->add_words (sanitize_names (get_stock_preset_names()));
+    // Only what followed a context in the stock names, so the proposals read like them.
     return get_new_name_popup (std::move (on_name), [generator] { return generator->generate (0.0f); });
 }
 
@@ -222,10 +223,12 @@ juce::PopupMenu OtherUix::get_new_name_popup (std::function<void (juce::String)>
     juce::PopupMenu menu;
     for (int i = 0; i < 15; ++i)
     {
-        auto name = next_name();
-        while (name.length() > longest_offered_name && name.containsChar (' '))
-            name = name.upToLastOccurrenceOf (" ", false, false);
-        menu.addItem (name, true, false, [on_name, name] { on_name (name); });
+        const auto name = shorten_name (next_name(), longest_offered_name);
+        menu.addItem (name, true, false, [on_name, name]
+        {
+            if (on_name)
+                on_name (name);
+        });
     }
     menu.addSeparator();
     menu.addItem ("NO, THX, I KEEP THE NAME", true, false, [] {});

@@ -9,6 +9,7 @@
 #include "presets/PresetBrowser.h"
 #include "ui/framework/layouts/TabbedLayout.h"
 #include "ui/pages/FileExistsDialog.h"
+#include "ui/pages/SavePresetDialog.h"
 
 // The preset-file actions every page controller shares: the save dialog, the file-exists
 // question, loading, the file choosers and stepping through the browser's list.
@@ -40,6 +41,25 @@ void TheUixBase::show_file_exists_dialog (const juce::String& path, std::functio
     if (editor->file_exists_dialog == nullptr)
         editor->file_exists_dialog = std::make_shared<FileExistsDialog> (editor);
     editor->file_exists_dialog->show (path, std::move (on_answer));
+}
+
+void TheUixBase::do_save()
+{
+    if (model == nullptr || model->state == nullptr)
+        return;
+    // The model outlives the editor and every dialog of it.
+    auto* m = model;
+    show_save_dialog (model->state->get_patch_filename(), [m] (juce::File file) { m->store_last_user_preset_subdir (file, true); });
+}
+
+void TheUixBase::show_save_dialog (const juce::String& path, std::function<void (juce::File)> on_save)
+{
+    if (editor == nullptr)
+        return;
+    if (editor->save_preset_dialog != nullptr)
+        editor->save_preset_dialog->close();
+    editor->save_preset_dialog = std::make_shared<SavePresetDialog> (editor);
+    editor->save_preset_dialog->show (path, std::move (on_save));
 }
 
 bool TheUixBase::load_preset_file (const juce::String& path, const juce::StringArray& keep_param_ids)

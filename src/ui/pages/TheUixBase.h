@@ -92,6 +92,9 @@ public:
     // Preset files (PresetFileActions.cpp). The callback gets the file to write: the existing one
     // or its next free numbered name; nothing when the user keeps the file.
     void show_file_exists_dialog (const juce::String& path, std::function<void (juce::File)> on_answer);
+    // Opens a new save dialog for the sound's own file; the dialog's choice is written by the model.
+    void do_save();
+    void show_save_dialog (const juce::String& path, std::function<void (juce::File)> on_save);
     // The parameters named in keep_param_ids keep their values over the load.
     bool load_preset_file (const juce::String& path, const juce::StringArray& keep_param_ids);
     void show_load_preset_chooser (const juce::StringArray& keep_param_ids);

@@ -195,9 +195,10 @@ TEST_F (PatchBarMenusTest, PresetsMenuGroupsByRootAndFolderAndTicksTheCurrentFil
     find_item (menu, "DEEP")->action();
     EXPECT_EQ (chosen, get_user_presets_dir().getChildFile ("BASS/DEEP.ombrex"));
 
-    // Presets right in a root come first under the root's own name.
+    // Presets right in a root come first under the root's own name; the file just saved is the
+    // sound's file now, so it carries the tick.
     save_preset (get_user_presets_dir(), "LOOSE.ombrex");
     EXPECT_EQ (entries (menus->make_presets_menu ([] (juce::File) {})).joinIntoString ("|").upToFirstOccurrenceOf ("|# USER/4", false, false),
-               "# USER PRESETS|LOOSE|# USER");
+               "# USER PRESETS|LOOSE *|# USER");
 }
 }
