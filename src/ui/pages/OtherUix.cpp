@@ -24,7 +24,11 @@ namespace
 
 OtherUix::OtherUix (PluginUi* e, TheModel* m) : TheUixBase (e, m) {}
 
-OtherUix::~OtherUix() = default;
+OtherUix::~OtherUix()
+{
+    if (inactivity != nullptr)
+        inactivity->removeListener (&no_reaction);
+}
 
 void OtherUix::init_respond_to_pluginstate()
 {
@@ -58,6 +62,11 @@ void OtherUix::init_respond_to_useractions()
 
 void OtherUix::init_the_ui()
 {
+    if (editor != nullptr)
+    {
+        inactivity = std::make_unique<juce::MouseInactivityDetector> (*editor);
+        inactivity->addListener (&no_reaction);
+    }
     set_label_text ("version", "1.05");
     connect_user_message_widget ("user_message");
     update_preset_notes();

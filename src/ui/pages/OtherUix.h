@@ -3,6 +3,7 @@
 #include "ui/pages/TheUixBase.h"
 
 #include <functional>
+#include <memory>
 
 // The controls that belong to no page: logo, PANIC, tooltips switch, wave drag of the last played
 // notes, preset notes, the mono and glissando groups, the version and the message bar. It also
@@ -30,6 +31,8 @@ public:
     juce::PopupMenu make_renders_menu();
 
     int refresh_countdown = -1;
+    // Watches the editor for a resting mouse; nothing reacts to it yet.
+    std::unique_ptr<juce::MouseInactivityDetector> inactivity;
     bool wave_drag_shown = false;
     bool wave_drag_look_pending = true;
 
@@ -44,5 +47,11 @@ private:
     bool _wave_drag_available() const;
     void _refresh_slow_items();
     void _update_mpe_margins();
+
+    struct NoReaction : juce::MouseInactivityDetector::Listener
+    {
+        void mouseBecameActive() override {}
+        void mouseBecameInactive() override {}
+    } no_reaction;
 };
 }
