@@ -220,7 +220,6 @@ void ModSysUix::add_mod_widget (int index)
     if (made == nullptr)
         return;
     made->setComponentID (id);
-    made->setName (id);
     auto* item = made.get();
     if (! strip->insert_item (std::move (made), strip_state.mod_src_index_of_child (index)))
         return;

@@ -117,13 +117,13 @@ protected:
     {
         juce::StringArray ids;
         for (auto& c : strip().items)
-            ids.add (c->getName());
+            ids.add (c->getComponentID());
         return ids;
     }
     TestItem* item (const juce::String& id)
     {
         for (auto& c : strip().items)
-            if (c->getName() == id)
+            if (c->getComponentID() == id)
                 return dynamic_cast<TestItem*> (c.get());
         return nullptr;
     }
@@ -258,7 +258,7 @@ TEST_F (ModSysUixTest, AStateSwitchThatBeganWithNoSourceEndsWithNoSource)
     EXPECT_EQ (selected(), "NOSRC");
     EXPECT_EQ (mod_tab().get_current_tab_name(), "NOSRC");
     for (auto& c : strip().items)
-        EXPECT_FALSE (static_cast<TestItem&> (*c).svl.selected) << c->getName();
+        EXPECT_FALSE (static_cast<TestItem&> (*c).svl.selected) << c->getComponentID();
 
     // With a source selected the switch leaves the selection alone.
     item (lfo)->svl.observer._on_mouse_down.emit();
