@@ -8,6 +8,8 @@
 #include "ui/framework/Resources.h"
 #include "ui/framework/layouts/BoxLayouts.h"
 #include "ui/modulation/ModSysUix.h"
+#include "ui/pages/BlockStripUix.h"
+#include "ui/pages/OscUix.h"
 #include "model/TheModel.h"
 #include "presets/PresetCollection.h"
 #include "ui/pages/FreezeUix.h"
@@ -167,6 +169,11 @@ void TheUi::make_default_controllers (TheUi& editor, UixSet& set)
     set.add (std::make_shared<UndoUix> (&editor, the_model));
     set.add (std::make_shared<OtherUix> (&editor, the_model));
     set.add (std::make_shared<ModSysUix> (&editor, the_model));
+    set.add (std::make_shared<OscUix> (&editor, the_model));
+    if (the_model != nullptr)
+        for (const auto& strip : std::vector<std::shared_ptr<BlockStripState>> { the_model->midi_strip, the_model->osc_strip,
+                                                                                  the_model->fil_strip, the_model->fx_strip })
+            set.add (std::make_shared<BlockStripUix> (&editor, strip));
     set.add (std::make_shared<TheSetupUix> (&editor, the_model));
     set.add (std::make_shared<PresetUix> (&editor, the_model));
     set.add (std::make_shared<FreezeUix> (&editor, the_model));

@@ -4,6 +4,7 @@
 #include "core/UserMessage.h"
 #include "core/VexaUndoManager.h"
 #include "model/TheModel.h"
+#include "modulation/LfoFreq.h"
 #include "modulation/ModStripState.h"
 #include "params/ParamRegistry.h"
 #include "processor/PluginProcessor.h"
@@ -205,6 +206,8 @@ void TheUixBase::show_error_message (const juce::String& text)
 void TheUixBase::run_popup (juce::PopupMenu& menu, juce::Component* target, int columns)
 {
     juce::PopupMenu::dismissAllActiveMenus();
+    if (desktop.show_popup)
+        return desktop.show_popup (menu, target, columns);
     if (editor == nullptr)
         return;
     auto options = juce::PopupMenu::Options()
@@ -225,10 +228,24 @@ void TheUixBase::run_popup_at (juce::PopupMenu& menu, const juce::String& target
     run_popup (menu, target_id.isNotEmpty() ? get<juce::Component> (target_id) : nullptr, columns);
 }
 
+juce::Component* TheUixBase::get_component_under_mouse()
+{
+    if (desktop.component_under_mouse)
+        return desktop.component_under_mouse();
+    return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+}
+
+bool TheUixBase::is_right_button_down()
+{
+    if (desktop.right_button_down)
+        return desktop.right_button_down();
+    return juce::Desktop::getInstance().getMainMouseSource().getCurrentModifiers().isRightButtonDown();
+}
+
 bool TheUixBase::is_alternate_click()
 {
     const auto mods = juce::ModifierKeys::getCurrentModifiersRealtime();
-    return mods.isRightButtonDown() || mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown();
+    return is_right_button_down() || mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown();
 }
 
 void TheUixBase::deselect_mod_src()
@@ -401,6 +418,41 @@ void TheUixBase::show_slider_values_always (const juce::String& slider_id, const
 {
     if (auto* slider = get<LabeledSlider> (slider_id))
         SliderValuesDisplayer::show_always (this, slider, prefix, suffix);
+}
+
+std::function<juce::String (float)> TheUixBase::_lfo_rate_conversion (std::shared_ptr<LfoFreq> freq, int decimals,
+                                                                     const juce::StringArray& sync_names, const juce::String& unit_suffix)
+{
+    // One record shared by every handler of the label.
+    struct RateText
+    {
+        std::shared_ptr<LfoFreq> freq;
+        int decimals;
+        juce::StringArray sync_names;
+        juce::String unit_suffix;
+    };
+    auto record = std::make_shared<RateText> (RateText { std::move (freq), decimals, sync_names, unit_suffix });
+    return [record] (float) -> juce::String {
+        auto& f = record->freq;
+        if (f == nullptr || f->rate_param == nullptr || f->sync_param == nullptr)
+            return {};
+        const auto text = _lfo_rate_text (*f->rate_param, *f->sync_param, record->decimals, record->sync_names);
+        return f->sync_param->float_value->get_value01() < 0.5f ? text + record->unit_suffix : text;
+    };
+}
+
+void TheUixBase::connect_lfo_rate (const juce::String& slider_id, std::shared_ptr<LfoFreq> freq, int decimals,
+                                   const juce::StringArray& sync_names, const juce::String& unit_suffix)
+{
+    if (auto* slider = get<LabeledSlider> (slider_id))
+        SliderValuesDisplayer::enable (this, slider, _lfo_rate_conversion (std::move (freq), decimals, sync_names, unit_suffix));
+}
+
+void TheUixBase::connect_lfo_rate_show_always (const juce::String& slider_id, std::shared_ptr<LfoFreq> freq, int decimals,
+                                               const juce::StringArray& sync_names, const juce::String& unit_suffix)
+{
+    if (auto* slider = get<LabeledSlider> (slider_id))
+        SliderValuesDisplayer::show_always (this, slider, _lfo_rate_conversion (std::move (freq), decimals, sync_names, unit_suffix));
 }
 
 void TheUixBase::_update_synced_rate_label (const juce::String& slider_id, const juce::String& label_id, float& cache)

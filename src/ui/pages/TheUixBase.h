@@ -14,6 +14,7 @@ namespace vexa
 {
 class TheModel;
 class PluginParam;
+class LfoFreq;
 
 class TheUixBase : public Uix, public Receiver
 {
@@ -73,6 +74,16 @@ public:
     void set_patch_name (const juce::String& name);
 
     void run_popup (juce::PopupMenu& menu, juce::Component* target, int columns);
+    // Where the desktop is asked; tests put their own answers in. Empty means the real desktop.
+    struct DesktopSeams
+    {
+        std::function<void (juce::PopupMenu&, juce::Component*, int)> show_popup;
+        std::function<juce::Component*()> component_under_mouse;
+        std::function<bool()> right_button_down;
+    };
+    static inline DesktopSeams desktop;
+    static juce::Component* get_component_under_mouse();
+    static bool is_right_button_down();
     void run_popup_at (juce::PopupMenu& menu, const juce::String& target_id, int columns);
     static bool is_alternate_click();
     // Tempos 20 to 199; a choice turns the sync switch off in the same transaction.
@@ -88,6 +99,12 @@ public:
     void enable_slider_values (const juce::String& slider_id);
     void enable_slider_values_with (const juce::String& slider_id, std::function<juce::String (float)> conversion);
     void show_slider_values_always (const juce::String& slider_id, const juce::String& prefix, const juce::String& suffix);
+    // The slider's label shows the LFO's rate while it is dragged (always, for the second form):
+    // a sync name while synced, else the number with the unit suffix.
+    void connect_lfo_rate (const juce::String& slider_id, std::shared_ptr<LfoFreq> freq, int decimals,
+                           const juce::StringArray& sync_names, const juce::String& unit_suffix);
+    void connect_lfo_rate_show_always (const juce::String& slider_id, std::shared_ptr<LfoFreq> freq, int decimals,
+                                       const juce::StringArray& sync_names, const juce::String& unit_suffix);
 
     // Preset files (PresetFileActions.cpp). The callback gets the file to write: the existing one
     // or its next free numbered name; nothing when the user keeps the file.
@@ -120,6 +137,8 @@ public:
                             float& cache);
 
 protected:
+    std::function<juce::String (float)> _lfo_rate_conversion (std::shared_ptr<LfoFreq> freq, int decimals,
+                                                              const juce::StringArray& sync_names, const juce::String& unit_suffix);
     juce::File _chooser_start_folder() const;
     std::shared_ptr<PluginParam> _param (const juce::String& id) const;
     std::shared_ptr<PluginParam> _slider_param (const juce::String& slider_id);

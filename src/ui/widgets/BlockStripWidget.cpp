@@ -1,10 +1,9 @@
 #include "ui/widgets/BlockStripWidget.h"
 
 #include "core/PluginLog.h"
-#include "core/VexaUndoManager.h"
 #include "engine/BlockChain.h"
 #include "engine/BlockStripState.h"
-#include "ui/widgets/BlockWidget.h"
+#include "engine/VoiceBlock.h"
 
 #include <algorithm>
 
@@ -162,64 +161,5 @@ void BlockStripWidget::update_free_slots()
     middle_strip.set_max_items (free);
     middle_strip.relayout_items();
     layout_tree();
-}
-
-BlockStripLink::BlockStripLink (BlockStripWidget& w, BlockStripState& s, std::shared_ptr<BlockWidgetFactory> f, PluginUi* root_ui,
-                                VexaUndoManager* undo_manager)
-    : widget (w), state (s), factory (std::move (f)), root (root_ui), undo (undo_manager)
-{
-    state._on_fx_inserted.add_connection (this, [this] (juce::ValueTree& entry, int index) { _add_widget_for (entry, index); });
-    state._on_fx_removed.add_connection (this, [this] (juce::ValueTree&, int index) { widget.remove_block_widget (index); });
-    state._on_order_changed.add_connection (this, [this] (int from, int to) { widget.move_block_widget (from, to); });
-    widget._on_item_changed_order.add_connection (this, [this] (int from, int to) {
-        log_static ("Change order of modules for " + widget.get_strip_name() + " " + juce::String (from) + " " + juce::String (to));
-        state.swap_blocks (from, to, true);
-    });
-    widget._on_block_dragged_out.add_connection (this, [this] (int index) {
-        const auto entry = state.strip_tree.getChild (index);
-        if (entry.isValid())
-            state.remove_block (entry, true);
-    });
-    widget.get_plus_button().on_click.add_connection (this, [this] (bool, const juce::MouseEvent&) {
-        create_plus_menu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&widget.get_plus_button()));
-    });
-    add_existing_blocks();
-}
-
-BlockStripLink::~BlockStripLink()
-{
-    unlink_all();
-}
-
-void BlockStripLink::add_existing_blocks()
-{
-    for (int i = 0; i < state.strip_tree.getNumChildren(); ++i)
-        _add_widget_for (state.strip_tree.getChild (i), i);
-}
-
-juce::ValueTree BlockStripLink::add_block (const BlockBase& block)
-{
-    if (undo != nullptr)
-        undo->begin_transaction ("Add module " + block.block_prefix);
-    auto entry = state.add_block (block);
-    if (undo != nullptr)
-        undo->end_transaction();
-    return entry;
-}
-
-juce::PopupMenu BlockStripLink::create_plus_menu()
-{
-    return factory->create_plus_menu ([this] (BlockBase chosen, std::shared_ptr<VoiceBlock>) { add_block (chosen); });
-}
-
-void BlockStripLink::_add_widget_for (const juce::ValueTree& entry, int index)
-{
-    std::unique_ptr<juce::Component> made (factory->create_block_widget (root, entry));
-    if (made == nullptr)
-        return;
-    Layoutable::set_string_param_in_tree (made.get(), "block_name", widget.block_name_clr, true);
-    Layoutable::set_string_param_in_tree (made.get(), "block_acc", widget.block_acc_clr, true);
-    if (! widget.add_block_widget (std::move (made), entry, index))
-        log_static_error ("Can't show module at " + juce::String (index) + " in " + widget.get_strip_name());
 }
 }

@@ -18,10 +18,7 @@
 namespace vexa
 {
 class BlockChain;
-class BlockStripState;
-class BlockWidgetFactory;
 class LayoutReader;
-class VexaUndoManager;
 
 // A row of owned widgets whose weight is their count (nearly nothing when empty).
 class WidContainer_H : public H_Layout, public virtual Receiver
@@ -68,30 +65,5 @@ public:
 
     Signal<int, int> _on_item_changed_order { "BlockStripWidget::_on_item_changed_order" };
     Signal<int> _on_block_dragged_out;
-};
-
-// Keeps a block strip widget in step with its strip state and turns the widget's drags, drag-outs
-// and plus-menu choices into undoable state edits.
-class BlockStripLink : public virtual Receiver
-{
-public:
-    BlockStripLink (BlockStripWidget& widget, BlockStripState& state, std::shared_ptr<BlockWidgetFactory> factory,
-                    PluginUi* root, VexaUndoManager* undo);
-    ~BlockStripLink() override;
-
-    // The strip's current entries as widgets; the constructor does it once.
-    void add_existing_blocks();
-    // One transaction "Add module <block id>".
-    juce::ValueTree add_block (const BlockBase& block);
-    juce::PopupMenu create_plus_menu();
-
-    BlockStripWidget& widget;
-    BlockStripState& state;
-    std::shared_ptr<BlockWidgetFactory> factory;
-    PluginUi* root;
-    VexaUndoManager* undo;
-
-private:
-    void _add_widget_for (const juce::ValueTree& entry, int index);
 };
 }

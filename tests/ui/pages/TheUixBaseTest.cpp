@@ -1,6 +1,7 @@
 #include "ui/pages/PageTestKit.h"
 
 #include "core/VexaUndoManager.h"
+#include "modulation/LfoFreq.h"
 #include "params/PluginParam.h"
 #include "ui/widgets/LabeledSlider.h"
 #include "ui/pages/TheUixBase.h"
@@ -171,5 +172,28 @@ TEST_F (TheUixBaseTest, BpmLabelIsWrittenOnlyWhenTheTempoChanges)
     label->set_text ("touched");
     base._update_bpm_label ("cfo1_SYNC", "cfo1_BPM", "title_label", cache);
     EXPECT_EQ (label->text, "touched");
+}
+
+TEST_F (TheUixBaseTest, LfoRateLabelShowsTheSyncNameWhileSyncedElseTheNumberWithItsUnit)
+{
+    TheUixBase base (editor.get());
+    auto slider = std::make_unique<LabeledSlider> (editor.get(), true);
+    editor->kit.add ("lfo_rate", slider.get(), false);
+    auto& m = *processor->model;
+    slider->sync_to (m.get_param ("cfo1_RATE"), m.undo_manager);
+    auto freq = std::make_shared<LfoFreq> (m.get_param ("cfo1_BPM"), m.get_param ("cfo1_RATE"), m.get_param ("cfo1_SYNC"), nullptr);
+    base.connect_lfo_rate_show_always ("lfo_rate", freq, 2, { "SLOW", "MID", "FAST" }, " HZ");
+
+    struct Case { float sync01; float rate01; const char* text; };
+    // No text: the rate's number.
+    const Case cases[] = { { 1.0f, 0.0f, "SLOW" }, { 1.0f, 1.0f, "FAST" }, { 0.0f, 0.5f, nullptr } };
+    for (const auto& c : cases)
+    {
+        base.set_param_value ("cfo1_SYNC", c.sync01);
+        base.set_param_value ("cfo1_RATE", c.rate01);
+        pump_message_loop (50);
+        const auto expected = c.text != nullptr ? juce::String (c.text) : juce::String (base.get_param_value ("cfo1_RATE"), 2) + " HZ";
+        EXPECT_EQ (slider->label->text, expected) << c.sync01 << " " << c.rate01;
+    }
 }
 }

@@ -32,9 +32,17 @@ TEST_F (UndoUixTest, AnOscillatorEditUndoneAndRedoneFromTheButtonsRestoresTheSta
     auto* gain = widget<LabeledSlider> ("osc1_gain");
     ASSERT_NE (gain, nullptr);
     auto& slider = *gain->slider;
-    slider.startedDragging();
-    slider.setValue (slider.getMinimum() + 0.3 * (slider.getMaximum() - slider.getMinimum()), juce::sendNotificationSync);
-    slider.stoppedDragging();
+    ASSERT_GT (slider.getHeight(), 0);
+    const auto mouse = [&] (juce::Point<float> at, juce::Point<float> down) {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &slider, &slider, now, down, now, 1, at != down);
+    };
+    const auto centre = slider.getLocalBounds().getCentre().toFloat();
+    slider.mouseDown (mouse (centre, centre));
+    slider.mouseDrag (mouse (centre.translated (0.0f, -20.0f), centre));
+    slider.mouseDrag (mouse (centre.translated (0.0f, -60.0f), centre));
+    slider.mouseUp (mouse (centre.translated (0.0f, -60.0f), centre));
     // The manager announces changes of its history from the message loop.
     auto* undo_button = widget<juce::Button> ("undo");
     auto* redo_button = widget<juce::Button> ("redo");
@@ -44,6 +52,7 @@ TEST_F (UndoUixTest, AnOscillatorEditUndoneAndRedoneFromTheButtonsRestoresTheSta
 
     auto* um = processor->model->undo_manager;
     const auto name = um->getUndoDescription();
+    EXPECT_EQ (name, "Change Param OSC1 Gain");
     EXPECT_TRUE (widget<juce::Button> ("undo")->isEnabled());
     EXPECT_EQ (widget<Layoutable> ("undo")->get_tooltip(), "Click to UNDO the last action: " + name);
     EXPECT_FALSE (widget<juce::Button> ("redo")->isEnabled());

@@ -25,6 +25,8 @@ public:
     void TearDown() override
     {
         widget.reset();
+        // The registry's host parameters belong to the processor: let go of it first.
+        registry.reset();
         PageTest::TearDown();
     }
 

@@ -5,6 +5,7 @@
 #include "ui/pages/ModalDialogTestKit.h"
 #include "ui/framework/LayoutReader.h"
 #include "ui/framework/TheUi.h"
+#include "ui/pages/BlockStripUix.h"
 #include "ui/widgets/BlockStripWidget.h"
 #include "ui/widgets/BlockWidget.h"
 #include "ui/widgets/Buttons.h"
@@ -53,7 +54,7 @@ juce::MouseEvent event_at (juce::Component& c, juce::Point<float> at, juce::Poin
                              juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, 1, at != down);
 }
 
-// The filter strip of 3 slots with its widget, its link to the state and the state's undo.
+// The filter strip of 3 slots with its widget, its controller and the state's undo.
 class BlockStripWidgetTest : public UserFoldersTest
 {
 protected:
@@ -74,7 +75,10 @@ protected:
         factory = std::make_shared<BlockWidgetFactory> (shared_chain, *reader, &rig->undo);
         widget = std::make_unique<BlockStripWidget> (nullptr, 3, "Click to add a MODULE for the Filter.", shared_chain);
         widget->setBounds (0, 0, 360, 120);
-        link = std::make_unique<BlockStripLink> (*widget, *strip, factory, nullptr, &rig->undo);
+        kit.add ("fil_strip", widget.get(), false);
+        link = std::make_unique<BlockStripUix> (nullptr, rig->strips.back(), factory, "fil_strip", &kit);
+        link->init_respond_to_pluginstate();
+        link->init_the_ui();
     }
     void TearDown() override
     {
@@ -142,7 +146,8 @@ protected:
     BlockChain* chain = nullptr;
     std::shared_ptr<BlockWidgetFactory> factory;
     std::unique_ptr<BlockStripWidget> widget;
-    std::unique_ptr<BlockStripLink> link;
+    UiKit kit { "strip_test" };
+    std::unique_ptr<BlockStripUix> link;
 };
 }
 
@@ -411,5 +416,102 @@ TEST_F (BlockStripWidgetTest, ModuleMenuOffersTheTypesPresetsTicksTheOneInUseAnd
     action_of (gain->create_module_menu(), "SAVE MODULE PRESET AS ... ")();
     EXPECT_EQ (proposed, gain->block->block_name);
     EXPECT_EQ (preset_entries (gain->create_module_menu()), juce::StringArray ({ "FLAT", "LOUD*", "HALF", "MINE", "LOUDER" }));
+}
+
+TEST_F (BlockStripWidgetTest, RightClickRemoveIsOfferedOnlyOnTheBlocksOwnArea)
+{
+    std::vector<juce::PopupMenu> menus;
+    juce::Component* under_mouse = nullptr;
+    bool right_down = true;
+    TheUixBase::desktop.show_popup = [&] (juce::PopupMenu& menu, juce::Component*, int) { menus.push_back (menu); };
+    TheUixBase::desktop.component_under_mouse = [&] { return under_mouse; };
+    TheUixBase::desktop.right_button_down = [&] { return right_down; };
+
+    choose ("GAINBLOCK");
+    choose ("WIDEBLOCK");
+    auto* wide = dynamic_cast<BlockWidget*> (widget->middle_strip.items[1].get());
+    ASSERT_NE (wide, nullptr);
+
+    struct Case { juce::Component* target; bool right; bool offered; const char* what; };
+    auto* slider = dynamic_cast<LabeledSlider*> (wide->kit.find ("p_0"));
+    ASSERT_NE (slider, nullptr);
+    const Case cases[] = {
+        { wide, true, true, "the block's body" },
+        { wide->kit.find ("line"), true, true, "its line" },
+        { wide, false, false, "a left press" },
+        { wide->kit.find ("block_name"), true, false, "its name" },
+        { wide->kit.find ("burger"), true, false, "its burger" },
+        { slider->slider.get(), true, false, "a slider" },
+        { wide->kit.find ("s_0"), true, false, "a choice" },
+    };
+    for (const auto& c : cases)
+    {
+        menus.clear();
+        under_mouse = c.target;
+        right_down = c.right;
+        wide->observer._on_mouse_down.emit();
+        ASSERT_EQ (menus.size(), c.offered ? 1u : 0u) << c.what;
+        if (c.offered)
+            EXPECT_EQ (menus[0].getNumItems(), 1) << c.what;
+    }
+
+    under_mouse = wide;
+    right_down = true;
+    wide->observer._on_mouse_down.emit();
+    ASSERT_EQ (menus.size(), 1u);
+    juce::PopupMenu::MenuItemIterator it (menus[0]);
+    ASSERT_TRUE (it.next());
+    EXPECT_EQ (it.getItem().text, "REMOVE");
+    it.getItem().action();
+    EXPECT_EQ (entries(), juce::StringArray ({ "GainBlock_1" }));
+    EXPECT_EQ (rig->undo.getUndoDescription(), "Remove Module WideBlock_1 from fil");
+    expect_in_step ("after REMOVE");
+    rig->undo.undo();
+    EXPECT_EQ (entries(), juce::StringArray ({ "GainBlock_1", "WideBlock_1" }));
+    expect_in_step ("after undoing REMOVE");
+
+    // The MIDI strip's blocks have no REMOVE menu.
+    auto& midi = rig->make_strip ("midi");
+    rig->make_chain (midi, { gain_block (1) });
+    auto midi_factory = std::make_shared<BlockWidgetFactory> (rig->chains.back(), *reader, &rig->undo);
+    BlockStripWidget midi_widget (nullptr, 4, "", rig->chains.back());
+    UiKit midi_kit { "midi_test" };
+    midi_kit.add ("midi_strip", &midi_widget, false);
+    BlockStripUix midi_uix (nullptr, rig->strips.back(), midi_factory, "midi_strip", &midi_kit);
+    midi_uix.init_respond_to_pluginstate();
+    midi_uix.init_the_ui();
+    midi_uix.add_module (BlockBase (*rig->chains.back()->pool[0]), rig->chains.back()->pool[0]);
+    ASSERT_EQ (midi_widget.middle_strip.get_num_items(), 1);
+    auto* midi_block = dynamic_cast<BlockWidget*> (midi_widget.middle_strip.items[0].get());
+    ASSERT_NE (midi_block, nullptr);
+    menus.clear();
+    under_mouse = midi_block;
+    midi_block->observer._on_mouse_down.emit();
+    EXPECT_TRUE (menus.empty());
+    TheUixBase::desktop = {};
+}
+}
+
+namespace vexa::test
+{
+TEST_F (BlockStripWidgetTest, AReorderTheChainRefusesChangesNothingAndOpensNoStep)
+{
+    choose ("TRANSPOSEBLOCK");
+    choose ("GAINBLOCK");
+    const auto before = entries();
+    const int steps = rig->undo.getNumActionsInCurrentTransaction();
+    const auto last = rig->undo.getUndoDescription();
+    juce::StringArray transactions;
+    Receiver owner;
+    rig->undo._on_new_transaction.add_connection (&owner, [&] (juce::String name) { transactions.add (name); });
+
+    // The gain would land before the fixed transposer.
+    widget->_on_item_changed_order.emit (1, 0);
+    EXPECT_EQ (entries(), before);
+    EXPECT_TRUE (transactions.isEmpty()) << transactions.joinIntoString (", ");
+    EXPECT_EQ (rig->undo.getUndoDescription(), last);
+    EXPECT_EQ (rig->undo.getNumActionsInCurrentTransaction(), steps);
+    expect_in_step ("after the refused move");
+    owner.unlink_all();
 }
 }
