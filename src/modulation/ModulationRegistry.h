@@ -97,6 +97,9 @@ public:
     // The (source, depth) pairs of the destination whose sources the provider has.
     std::shared_ptr<ModValueOffsetComputer> create_mod_value_offset_computer (const juce::String& dest_id) const;
 
+    // The hub through which the editor asks whether a source exists.
+    std::shared_ptr<IModSys> get_mod_sys() const { return _mod_sys; }
+
     Signal<juce::String, juce::String> _on_modulation_added { "ModulationRegistry::_on_modulation_added" };
     Signal<juce::String, juce::String> _on_modulation_removed { "ModulationRegistry::_on_modulation_removed" };
 

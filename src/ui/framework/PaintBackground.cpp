@@ -20,16 +20,17 @@ juce::uint8 header_alpha_byte (float header_alpha)
 }
 }
 
-void draw_bevel_frame (juce::Graphics& g, float x, float y, float w, float h, juce::Colour light, juce::Colour dark)
+void draw_bevel_frame (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour outer, juce::Colour frame)
 {
-    g.setColour (dark);
+    const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    g.setColour (frame);
     g.drawLine (x, y + h - 1, x + w, y + h - 1, 2.0f);
     g.drawLine (x, y + h - 1, x, y, 2.0f);
     g.drawLine (x, y, x + w, y, 2.0f);
     g.drawLine (x + w - 1, y, x + w - 1, y + h - 1, 2.0f);
-    g.setColour (light);
-    g.drawLine (x, y + h, x + w, y + h, 1.0f);
-    g.drawLine (x + w, y + h, x + w, y, 1.0f);
+    g.setColour (outer);
+    g.drawLine (x, y + h, x + w, y + h);
+    g.drawLine (x + w, y + h, x + w, y);
 }
 
 void paint_background (const Layoutable& l, juce::Graphics& g, const juce::Component& component)
@@ -70,7 +71,7 @@ void paint_background (const Layoutable& l, juce::Graphics& g, const juce::Compo
     }
     else if (type == "inner")
     {
-        draw_bevel_frame (g, 0.0f, 0.0f, w, h, l.frame_clr.get(), juce::Colour (0xff000000));
+        draw_bevel_frame (g, all, l.frame_clr.get(), juce::Colour (0xff000000));
     }
     else if (type == "flat")
     {

@@ -19,7 +19,7 @@ struct LayoutDebugOptions
 // component's width and height are used.
 void paint_background (const Layoutable& layoutable, juce::Graphics& g, const juce::Component& component);
 
-// A sunken frame: dark lines 2 px thick along the four edges, light 1 px lines along the bottom
-// and the right outside them.
-void draw_bevel_frame (juce::Graphics& g, float x, float y, float w, float h, juce::Colour light, juce::Colour dark);
+// A sunken frame: lines 2 px thick in the frame colour along the four edges, 1 px lines in the
+// outer colour along the bottom and the right outside them.
+void draw_bevel_frame (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour outer, juce::Colour frame);
 }

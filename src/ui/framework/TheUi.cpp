@@ -10,6 +10,9 @@
 #include "ui/modulation/ModSysUix.h"
 #include "ui/pages/BlockStripUix.h"
 #include "ui/pages/OscUix.h"
+#include "ui/modulation/ModMatrixWidget.h"
+#include "ui/modulation/ModSrcItemWidgets.h"
+#include "ui/modulation/ModSrcValueWidget.h"
 #include "model/TheModel.h"
 #include "presets/PresetCollection.h"
 #include "ui/pages/FreezeUix.h"
@@ -87,7 +90,9 @@ void UiFactory::add_all_components (TheUi* editor)
     editor->add_component ("osc1_iris_pos", new IrisPosDisplay (editor, positions, the_model != nullptr ? the_model->get_param ("osc1_pos") : nullptr), true);
     editor->add_component ("osc1_layout", new File2DropLayout (editor, g), true);
     editor->add_component ("preset_notes", new TextEdit (editor), true);
-    // exp1..exp3 and mod_matrix come with the modulation editors.
+    for (int n = 1; n <= 3; ++n)
+        editor->add_component ("exp" + juce::String (n), new ModSrcExpItemWidget (editor, "E" + juce::String (n)), true);
+    editor->add_component ("mod_matrix", new ModMatrixWidget (editor), true);
     std::shared_ptr<PresetCollection> favourites;
     if (the_model != nullptr && the_model->collection_group != nullptr && the_model->collection_group->has_collection ("FAVED") >= 0)
         favourites = the_model->collection_group->get_collection ("FAVED");
@@ -114,6 +119,7 @@ void UiFactory::add_factories (LayoutReader& reader, TheUi* editor)
     reader.add_factory ("Power", [editor] { return new PowerButton (editor); });
     reader.add_factory ("RoundedBtn", [editor] { return new RoundedTextButton (editor); });
     reader.add_factory ("ModStrip", [editor] { return new StripWidget (editor, 7, "Click to add a modulation source."); });
+    reader.add_factory ("ModSrcValue", [editor] { return new ModSrcValueWidget (editor, nullptr); });
     reader.add_factory ("RemoveBtn", [editor] { return new RemoveActionButton (editor); });
     reader.add_factory ("Freeze", [editor] { return new ImageActionButton (editor, get_binary_image ("freeze_png"), 0.8f, 0.9f, 1.0f); });
     reader.add_factory ("Gear", [editor] { return new ImageActionButton (editor, get_binary_image ("gear_png"), 0.8f, 0.9f, 1.0f); });

@@ -11,6 +11,12 @@
 #include "ui/framework/Selection.h"
 #include "ui/framework/layouts/BoxLayouts.h"
 #include "ui/framework/layouts/TabbedLayout.h"
+#include "processor/TheProcessor.h"
+#include "ui/modulation/ATVSyncer.h"
+#include "ui/modulation/ModMatrixWidget.h"
+#include "ui/modulation/ModSrcItemWidgets.h"
+#include "ui/modulation/ModSrcPages.h"
+#include "ui/modulation/ModSrcValueWidget.h"
 #include "ui/pages/MainTabUix.h"
 #include "ui/widgets/ATVSlider.h"
 #include "ui/widgets/LabeledSlider.h"
@@ -49,7 +55,58 @@ ModSysUix::Parts& ModSysUix::default_parts()
     return parts;
 }
 
-ModSysUix::ModSysUix (PluginUi* e, TheModel* m) : TheUixBase (e, m), parts (default_parts()) {}
+ModSysUix::ModSysUix (PluginUi* e, TheModel* m) : TheUixBase (e, m), parts (default_parts())
+{
+    _fill_missing_parts();
+}
+
+void ModSysUix::_fill_missing_parts()
+{
+    if (! parts.make_item)
+        parts.make_item = [] (PluginUi* e, const juce::ValueTree& node) -> std::unique_ptr<juce::Component>
+        { return std::make_unique<ModSrcWidget> (e, "mod_item", node); };
+    if (! parts.make_page)
+        parts.make_page = [] (PluginUi* e, const juce::ValueTree& node)
+        { return create_mod_src_page (e, e != nullptr ? dynamic_cast<TheProcessor*> (e->processor) : nullptr, node); };
+    if (! parts.set_item_state)
+        parts.set_item_state = [] (juce::Component& item, int state)
+        {
+            if (auto* base = dynamic_cast<ModSrcItemWidgetBase*> (&item))
+                base->set_item_state (state);
+        };
+    if (! parts.bind_value)
+        parts.bind_value = [this] (juce::Component& item, const juce::String& id)
+        {
+            if (auto* bar = dynamic_cast<ModSrcValueWidget*> (_find_child (&item, "value")))
+                bar->source = model->mod_src_provider->get_mod_src (id);
+            // The item's own dials follow their parameters by their "sync_to" keys.
+            if (auto* strip_item = dynamic_cast<ModSrcWidget*> (&item))
+                strip_item->kit.sync_widgets_to_params (juce::ValueTree(), model->param_registry.get());
+        };
+    if (! parts.bind_depth_dial)
+        parts.bind_depth_dial = [this] (ATVSlider& dial, const juce::String& id)
+        {
+            auto group = editor != nullptr ? editor->get_selection_group ("slider") : nullptr;
+            if (group == nullptr || model->modulation_registry == nullptr)
+                return;
+            auto& syncer = depth_syncers[id];
+            syncer.reset();
+            syncer = std::make_unique<ATVSyncer> (id, group->_the_selected, model->modulation_registry, &dial, editor->undo_manager);
+            syncer->refresh();
+        };
+    if (! parts.add_matrix_row)
+        parts.add_matrix_row = [this] (const ModulationInfo& info)
+        {
+            if (auto* matrix = get<ModMatrixWidget> ("mod_matrix"))
+                matrix->add_row (info);
+        };
+    if (! parts.remove_matrix_row)
+        parts.remove_matrix_row = [this] (const juce::String& src, const juce::String& dest)
+        {
+            if (auto* matrix = get<ModMatrixWidget> ("mod_matrix"))
+                matrix->remove_row (src, dest);
+        };
+}
 
 ModSysUix::~ModSysUix()
 {
@@ -112,6 +169,8 @@ void ModSysUix::init_respond_to_pluginstate()
         {
             const auto id = object_id_of (node);
             svl_tokens.erase (id);
+            // The dial's syncer goes before the dial does.
+            depth_syncers.erase (id);
             strip->remove_item_with_id (id);
         });
     }
@@ -475,7 +534,18 @@ void ModSysUix::update_crt_slider_label()
     // A selection that has left the screen (its page was switched away) is dropped, except for
     // the steps of a sequencer page, which keep their selection while hidden.
     if (slider != nullptr && ! slider->isShowing() && name.isNotEmpty() && ! name.startsWith ("STEP "))
-        group->clear_selection();
+    {
+        // Cleared after the selection's announcement has reached every listener: a change from
+        // inside it would leave the later listeners on the slider while the group holds none.
+        juce::WeakReference<Receiver> alive (this);
+        std::weak_ptr<SelectionGroup> weak_group (group);
+        juce::MessageManager::callAsync ([alive, weak_group, selected]
+        {
+            auto g = weak_group.lock();
+            if (alive != nullptr && g != nullptr && g->_the_selected->value == selected)
+                g->clear_selection();
+        });
+    }
     set_visible ("crt_slider_label", name.isNotEmpty());
 }
 }

@@ -13,6 +13,7 @@
 namespace vexa
 {
 class ATVSlider;
+class ATVSyncer;
 class Selectable;
 class StripWidget;
 class TabbedLayout;
@@ -75,9 +76,12 @@ private:
     void _show_target_menu (const juce::String& id, bool is_main, bool for_strip);
     static juce::Component* _find_child (juce::Component* parent, const juce::String& name);
     static Selectable* _svl_of (juce::Component* item);
+    void _fill_missing_parts();
 
     // One connection group per item's selectable layout, so that re-wiring it never cuts the
     // wiring of its selection group.
     std::map<juce::String, std::unique_ptr<Receiver>> svl_tokens;
+    // The depth dials' syncers by source id; the dials do not own them.
+    std::map<juce::String, std::unique_ptr<ATVSyncer>> depth_syncers;
 };
 }

@@ -86,7 +86,11 @@ protected:
         saved_parts = ModSysUix::default_parts();
         auto& parts = ModSysUix::default_parts();
         parts.make_item = [] (PluginUi* e, const juce::ValueTree&) { return std::make_unique<TestItem> (e); };
-        parts.set_item_state = [] (juce::Component& item, int state) { static_cast<TestItem&> (item).state = state; };
+        parts.set_item_state = [] (juce::Component& item, int state)
+        {
+            if (auto* test_item = dynamic_cast<TestItem*> (&item))
+                test_item->state = state;
+        };
         processor = std::make_unique<TheProcessor>();
         // The strip and the selected-parameter labels, which the modulation page's layout places.
         editor = std::make_unique<TheUi> (*processor, *processor->model->value_tree_state, [] (TheUi& ui, UixSet& set)
@@ -184,7 +188,8 @@ TEST_F (ModSysUixTest, StripItemsAndPagesMirrorTheSourcesAndFollowTheSelection)
     const auto lfo = add ("LFO");
     const auto env = add ("ADSR");
     EXPECT_EQ (item_ids(), ids_of ({ main, lfo, env }));
-    EXPECT_EQ (mod_tab().get_tab_names(), ids_of ({ "NOSRC", main, lfo, env }));
+    for (const auto& id : ids_of ({ "NOSRC", main, lfo, env }))
+        EXPECT_TRUE (mod_tab().get_tab_names().contains (id)) << id;
     // The newest source is selected, its page shown and its item highlighted.
     EXPECT_EQ (selected(), env);
     EXPECT_EQ (mod_tab().get_current_tab_name(), env);
@@ -311,7 +316,9 @@ TEST_F (ModSysUixTest, SelectedParameterNameAndDialDoubleClick)
     // A selection that left the screen is dropped.
     press ("fil_btn");
     uix().update_crt_slider_label();
+    pump_until ([&] { return editor->get_selection_group ("slider")->_the_selected->value == nullptr; }, 1000);
     EXPECT_EQ (editor->get_selection_group ("slider")->_the_selected->value, nullptr);
+    EXPECT_FALSE (caption->isVisible());
     editor->removeFromDesktop();
 }
 

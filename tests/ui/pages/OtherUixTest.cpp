@@ -115,6 +115,7 @@ TEST_F (OtherUixTest, KeytrackPageShiftsTheMpeDisplayMarginsOtherSourcesClearThe
     display->geometry.L = 0.3f;
 
     // No source shown: the margins stay.
+    uix().deselect_mod_src();
     uix().refresh_countdown = 0;
     uix().update();
     EXPECT_EQ (display->geometry.L, 0.3f);

@@ -313,7 +313,7 @@ TEST_F (ButtonsTest, FactoryRegistersItsKindsInOrderAndTheScriptBuildsThem)
                          "    Choice=choice\n"
                          "    LED=led\n");
     UiFactory::add_factories (reader, nullptr);
-    EXPECT_EQ (reader.factory_names.joinIntoString (","), "Burger,CircleBtn,RectBtn,Power,RoundedBtn,ModStrip,RemoveBtn,Freeze,Gear");
+    EXPECT_EQ (reader.factory_names.joinIntoString (","), "Burger,CircleBtn,RectBtn,Power,RoundedBtn,ModStrip,ModSrcValue,RemoveBtn,Freeze,Gear");
     for (auto& make : reader.factories)
         EXPECT_NE (std::unique_ptr<juce::Component> (make()), nullptr);
 

@@ -118,8 +118,7 @@ juce::Rectangle<float> FlatBarSliderStyle::bar_rect (float u, bool bipolar) cons
 static void draw_bar_frame (juce::Graphics& g, const juce::Rectangle<float>& area, const SliderWidget& slider)
 {
     if (slider.with_frame > 0.5f)
-        draw_bevel_frame (g, area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::Colour (0xFF535353u),
-                          juce::Colour (0xFF000000u));
+        draw_bevel_frame (g, area, juce::Colour (0xFF535353u), juce::Colour (0xFF000000u));
 }
 
 void FlatBarSliderStyle::draw (juce::Graphics& g, float v, float m, SliderWidget& slider)
