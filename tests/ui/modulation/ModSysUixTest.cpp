@@ -322,8 +322,8 @@ TEST_F (ModSysUixTest, SelectedParameterNameAndDialDoubleClick)
     editor->removeFromDesktop();
 }
 
-// A user adds an LFO from the strip's plus menu, gives it a depth on the filter's cutoff, and
-// hears the filter open and close on a held note.
+// A user adds an LFO from the strip's plus menu, selects the filter's cutoff dial, turns the
+// LFO item's depth dial, and hears the filter open and close on a held note.
 TEST_F (ModSysUixTest, AnLfoAddedFromTheEditorMovesTheCutoffOfAHeldNote)
 {
     constexpr double rate = 48000.0;
@@ -376,8 +376,22 @@ TEST_F (ModSysUixTest, AnLfoAddedFromTheEditorMovesTheCutoffOfAHeldNote)
 
     const auto lfo = add ("LFO");
     ASSERT_TRUE (lfo.isNotEmpty());
-    model().modulation_registry->add_modulation (lfo, cutoff->description.id, 0.8f, true);
+    // The cutoff dial on the filter page is selected, then the LFO item's depth dial turned.
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    press ("fil_btn");
+    pump_message_loop (100);
+    editor->select_param_widget (cutoff->description.id);
+    auto* selected = dynamic_cast<LabeledSlider*> (editor->get_selection_group ("slider")->_the_selected->value);
+    ASSERT_NE (selected, nullptr);
+    ASSERT_EQ (selected->slider->get_bound_param(), cutoff);
+    auto& dial = item (lfo)->atv;
+    dial.startedDragging();
+    dial.setValue (0.8, juce::sendNotificationSync);
+    dial.stoppedDragging();
+    ASSERT_TRUE (model().modulation_registry->has_modulation (lfo, cutoff->description.id));
     EXPECT_FALSE (item (lfo)->greyed_out);
+    editor->removeFromDesktop();
     const float moving = level_spread();
     EXPECT_GT (moving, still * 10.0f) << "still " << still << " moving " << moving;
 }
