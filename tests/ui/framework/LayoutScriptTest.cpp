@@ -177,8 +177,9 @@ const std::pair<const char*, const char*> looked_up_ids[] = {
     // oscillator page
     { "plugin_ui", "osc1_layout osc1_iris osc1_iris_pos osc1_pos osc1_i2_mode osc1_p5 osc1_oct fork1" },
     // modulation strip, matrix, setup page
-    { "plugin_ui", "mod_strip mod_matrix exp1 exp2 exp3 setup_burger setup_label setup_name master_label master_pitch "
-                   "glide_label glide_range pb_label pb_range cpu_label cpu_value" },
+    { "plugin_ui", "mod_strip mod_matrix crt_slider_label crt_slider_name exp1 exp2 exp3 exp1_source exp2_source "
+                   "exp3_source setup_burger setup_label setup_name master_label master_pitch glide_label glide_range "
+                   "pb_label pb_range cpu_label cpu_value" },
     // other controls, the dialogs' anchor, the tooltips
     { "plugin_ui", "vexa_logo panic tooltips_on wave_drag preset_notes version user_message legato_layout porta_layout "
                    "leg_time mpe_display fx1_send_lo ogl_master tooltips" },
@@ -198,10 +199,15 @@ const std::pair<const char*, const char*> looked_up_ids[] = {
     { "mod_src_cfo_page", "mseg flip flop hsnap hsnap_val vsnap vsnap_val rate rate_label bpm bpm_txt burger retrig blockchain" },
 };
 
-// Looked up although no layout places them: their controllers log the absence and go on.
+// Looked up although no layout places them: their controllers check for them and go on.
 const char* const absent_ids[] = {
     "main_adsr_page:title",  // the main envelope's title stays as the script writes it
-    "plugin_ui:mod_strip",   // the vertical source strip needs a column beside the main tabs
+    "setup_mod_item:source", // the setup panel lays out each item's source as "exp<n>_source"
+    // The modulation-source strip and the selected-parameter labels beside it need a column next
+    // to the main tabs, in the editor's frame; until then no source can be added from the editor.
+    "plugin_ui:mod_strip",
+    "plugin_ui:crt_slider_label",
+    "plugin_ui:crt_slider_name",
 };
 }
 
@@ -216,8 +222,11 @@ TEST_F (LayoutScriptTest, EveryIdTheControllersLookUpExists)
         auto* kit = kits[kit_name];
         ASSERT_NE (kit, nullptr) << kit_name;
         for (const auto& id : juce::StringArray::fromTokens (ids, " ", ""))
-            if (! absent.contains (juce::String (kit_name) + ":" + id))
-                EXPECT_NE (kit->find (id), nullptr) << kit_name << ":" << id;
+        {
+            // A listed absence that a layout now places leaves the list.
+            const bool listed = absent.contains (juce::String (kit_name) + ":" + id);
+            EXPECT_EQ (kit->find (id) != nullptr, ! listed) << kit_name << ":" << id << (listed ? " is listed as absent" : "");
+        }
     }
 }
 }
