@@ -137,10 +137,11 @@ TEST_F (OtherUixTest, KeytrackPageShiftsTheMpeDisplayMarginsOtherSourcesClearThe
 
 TEST_F (OtherUixTest, FxSendIsGreyedWhileTheFxChainIsEmpty)
 {
-    TestWidget send;
-    editor->kit.add ("fx1_send_lo", &send, false);
+    auto* send = widget<Layoutable> ("fx1_send_lo");
+    ASSERT_NE (send, nullptr);
+    send->set_greyed_out (false);
     uix().update();
-    EXPECT_TRUE (send.greyed_out);
+    EXPECT_TRUE (send->is_greyed_out());
 }
 
 TEST_F (OtherUixTest, LeavingTheNotesUnchangedMakesNoUndoStep)
