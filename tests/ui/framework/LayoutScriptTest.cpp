@@ -203,11 +203,6 @@ const std::pair<const char*, const char*> looked_up_ids[] = {
 const char* const absent_ids[] = {
     "main_adsr_page:title",  // the main envelope's title stays as the script writes it
     "setup_mod_item:source", // the setup panel lays out each item's source as "exp<n>_source"
-    // The modulation-source strip and the selected-parameter labels beside it need a column next
-    // to the main tabs, in the editor's frame; until then no source can be added from the editor.
-    "plugin_ui:mod_strip",
-    "plugin_ui:crt_slider_label",
-    "plugin_ui:crt_slider_name",
 };
 }
 

@@ -182,17 +182,7 @@ TEST_F (PresetFileActionsTest, ALoadKeepsTheShownModulationSourceWhenTheNewSound
     auto* tabs = widget<TabbedLayout> ("mod_tab");
     ASSERT_NE (tabs, nullptr);
 
-    // Without a page for it the selection follows the model, which selects the last source it adds.
-    strip._selected_mod_src_uuid->set (first);
-    uix->load_preset_file (file.getFullPathName(), {});
-    EXPECT_NE (strip._selected_mod_src_uuid->value, first);
-
-    // The strip controller gives every source its page once it can make the sources' items.
-    editor->kit.add ("mod_strip", new StripWidget (editor.get(), 7, {}), true);
-    ModSysUix pages (editor.get(), &model());
-    pages.parts.make_item = [] (PluginUi* e, const juce::ValueTree&) { return std::make_unique<V_Layout> (e, LayoutGeometry {}); };
-    pages.init_respond_to_pluginstate();
-    uix->load_preset_file (file.getFullPathName(), {});
+    // The editor's strip controller gives every source its page, so the shown one survives the load.
     ASSERT_TRUE (tabs->get_tab_names().contains (first));
     strip._selected_mod_src_uuid->set (first);
     uix->load_preset_file (file.getFullPathName(), {});
