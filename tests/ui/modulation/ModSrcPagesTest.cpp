@@ -19,6 +19,8 @@
 
 #include "support/TestEnvironment.h"
 
+#include <map>
+
 namespace vexa::test
 {
 namespace
@@ -115,11 +117,13 @@ TEST_F (ModSrcPagesTest, TheFactoryPicksThePageByTheSourcesType)
 
 TEST_F (ModSrcPagesTest, LfoPageShowsItsOwnShapeStripAndControllersUpdatedEvery50ms)
 {
-    auto strip_uix = std::make_shared<CountingUix>();
+    // The editor's own strip controller makes pages for these sources too: each page gets a
+    // counter of its own, found by the page's kit.
+    std::map<UiKit*, std::shared_ptr<CountingUix>> strip_uixs;
     juce::String strip_widget_id;
-    ModSrcPageParts::make_strip_controller = [&] (PluginUi*, std::shared_ptr<BlockStripState>, juce::String id, UiKit*) -> std::shared_ptr<Uix> {
+    ModSrcPageParts::make_strip_controller = [&] (PluginUi*, std::shared_ptr<BlockStripState>, juce::String id, UiKit* kit) -> std::shared_ptr<Uix> {
         strip_widget_id = id;
-        return strip_uix;
+        return strip_uixs[kit] = std::make_shared<CountingUix>();
     };
 
     model().mod_strip_state->add_mod_src ("CFO");
@@ -129,6 +133,8 @@ TEST_F (ModSrcPagesTest, LfoPageShowsItsOwnShapeStripAndControllersUpdatedEvery5
     auto* page = dynamic_cast<ModSrcCfoWidget*> (component.get());
     ASSERT_NE (page, nullptr);
     EXPECT_EQ (text_of (*page, "src"), "LFO 2");
+    const auto strip_uix = strip_uixs[&page->kit];
+    ASSERT_NE (strip_uix, nullptr);
     auto* mseg = dynamic_cast<MSEGDisplay*> (page->kit.get ("mseg"));
     ASSERT_NE (mseg, nullptr);
     EXPECT_EQ (mseg->getParentComponent(), page->kit.get ("lfo_panel")) << "the LFO panel places the shape editor";

@@ -7,7 +7,9 @@
 #include "presets/PresetBrowser.h"
 #include "ui/framework/layouts/BoxLayouts.h"
 #include "ui/framework/layouts/TabbedLayout.h"
+#include "ui/modulation/ModSysUix.h"
 #include "ui/pages/TheUixBase.h"
+#include "ui/widgets/StripWidget.h"
 
 namespace vexa::test
 {
@@ -180,12 +182,8 @@ TEST_F (PresetFileActionsTest, ALoadKeepsTheShownModulationSourceWhenTheNewSound
     auto* tabs = widget<TabbedLayout> ("mod_tab");
     ASSERT_NE (tabs, nullptr);
 
-    // Without a page for it the selection follows the model, which selects the last source it adds.
-    strip._selected_mod_src_uuid->set (first);
-    uix->load_preset_file (file.getFullPathName(), {});
-    EXPECT_NE (strip._selected_mod_src_uuid->value, first);
-
-    tabs->add_tab (new V_Layout (editor.get(), {}), first);
+    // The editor's strip controller gives every source its page, so the shown one survives the load.
+    ASSERT_TRUE (tabs->get_tab_names().contains (first));
     strip._selected_mod_src_uuid->set (first);
     uix->load_preset_file (file.getFullPathName(), {});
     EXPECT_EQ (strip._selected_mod_src_uuid->value, first);

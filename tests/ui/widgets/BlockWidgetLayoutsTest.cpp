@@ -1,6 +1,7 @@
 #include "blocks/catalogue/BlockTypeInfo.h"
 #include "core/InstanceLog.h"
 #include "ui/EditorTestKit.h"
+#include "ui/framework/LayoutBlocks.h"
 #include "ui/framework/LayoutReader.h"
 #include "ui/framework/TheUi.h"
 #include "ui/framework/UiKit.h"
@@ -8,28 +9,6 @@
 
 namespace vexa::test
 {
-namespace
-{
-// The widgets a block type registers before its layout is built, as stand-ins.
-const char* const made_by_block_types[] = { "prev", "next", "matrix", "curve_display" };
-
-struct BuiltKind
-{
-    std::unique_ptr<UiKit> kit;
-    std::unique_ptr<H_Layout> panel;
-};
-
-BuiltKind build_kind (LayoutReader& reader, const juce::String& kind)
-{
-    BuiltKind built { std::make_unique<UiKit> (kind), std::make_unique<H_Layout> (nullptr, LayoutGeometry {}) };
-    built.kit->add (kind, built.panel.get(), false);
-    for (auto* id : made_by_block_types)
-        built.kit->add (id, new H_Layout (nullptr, LayoutGeometry {}), true);
-    reader.add (*built.kit);
-    return built;
-}
-}
-
 class BlockWidgetLayoutsTest : public EditorTest
 {
 };
@@ -69,8 +48,15 @@ TEST_F (BlockWidgetLayoutsTest, EveryBlockTypeFindsItsLayoutWithHeaderLineAndCon
         for (const auto& id : ids)
             EXPECT_NE (built.kit->find (id), nullptr) << info.type_id << " " << kind << " " << id;
     }
-    for (int n = 1; n <= 4; ++n)
-        kinds.addIfNotAlreadyThere ("GenericBlockWidget_" + juce::String (n));
+    // The kinds no block type names yet still hold the header and the line.
+    for (int k = 1; k <= last_block_widget_kind; ++k)
+    {
+        const juce::String kind = layout_block_names[k];
+        kinds.addIfNotAlreadyThere (kind);
+        auto built = build_kind (reader, kind);
+        for (auto* id : { "is_on", "burger", "block_name", "line" })
+            EXPECT_NE (built.kit->find (id), nullptr) << kind << " " << id;
+    }
 
     // All kinds side by side, as a strip would hold them.
     const int w = 130, h = 150, per_row = 8;
