@@ -178,6 +178,8 @@ TEST_F (LabeledSliderTest, TheKitFindsTheSliderBoundToAParameter)
     EXPECT_EQ (kit->find_slider_for (res), b);
     EXPECT_EQ (kit->find_slider_for (unbound), nullptr);
     EXPECT_EQ (kit->find_slider_for (nullptr), nullptr);
+    // The sliders hold the parameters, which refer to the hosts of this test: they go first.
+    kit.reset();
 }
 
 // The labeled looks as the editor shows them, for a person to judge.
