@@ -134,24 +134,20 @@ juce::PopupMenu BlockWidget::create_module_menu()
     presets.for_block();
     const auto current = block->make_block_preset ("current");
     const auto shown = block;
-    const auto factory_names = presets.get_factory_names();
+    // The factory's presets, then the user's, each group after a separator; at most one ticked.
+    const auto add_presets = [&menu, self, shown] (const juce::StringArray& names, int tick,
+                                                   void (BlockPresets::*load) (VoiceBlock&, const juce::String&) const) {
+        if (! names.isEmpty())
+            menu.addSeparator();
+        for (int i = 0; i < names.size(); ++i)
+            menu.addItem (names[i], true, i == tick, [self, shown, load, name = names[i]] {
+                if (self != nullptr)
+                    (self->presets.*load) (*shown, name);
+            });
+    };
     const int factory_tick = presets.find_matching_factory (current);
-    if (! factory_names.isEmpty())
-        menu.addSeparator();
-    for (int i = 0; i < factory_names.size(); ++i)
-        menu.addItem (factory_names[i], true, i == factory_tick, [self, shown, name = factory_names[i]] {
-            if (self != nullptr)
-                self->presets.load_factory_preset (*shown, name);
-        });
-    const auto user_names = presets.get_user_names();
-    const int user_tick = factory_tick < 0 ? presets.find_matching_user (current) : -1;
-    if (! user_names.isEmpty())
-        menu.addSeparator();
-    for (int i = 0; i < user_names.size(); ++i)
-        menu.addItem (user_names[i], true, i == user_tick, [self, shown, name = user_names[i]] {
-            if (self != nullptr)
-                self->presets.load_user_preset (*shown, name);
-        });
+    add_presets (presets.get_factory_names(), factory_tick, &BlockPresets::load_factory_preset);
+    add_presets (presets.get_user_names(), factory_tick < 0 ? presets.find_matching_user (current) : -1, &BlockPresets::load_user_preset);
     return menu;
 }
 
