@@ -109,6 +109,33 @@ TEST_F (LabeledSliderTest, TheLabelTakesItsShareOfTheHeightUnlessHidden)
     }
 }
 
+TEST_F (LabeledSliderTest, ANameTooWideForItsKnobShrinksInsteadOfBeingCut)
+{
+    // A tall, narrow knob gives its label a font far wider than the knob; a short name keeps the
+    // font the height asks for.
+    struct Case { int w, h; const char* name; bool shrinks; };
+    const Case cases[] = {
+        { 60, 200, "CUTOFF", true },
+        { 60, 200, "Q", false },
+        { 300, 100, "CUTOFF", false },
+    };
+    for (const auto& c : cases)
+    {
+        auto* s = build (juce::String ("    Slider=s style=\"dial\" label_h=0.3 text_h=0.75 name=\"") + c.name + "\"\n", "s");
+        ASSERT_NE (s, nullptr) << c.name;
+        s->setBounds (0, 0, c.w, c.h);
+        const float asked = (float) s->label->getHeight() * 0.75f;
+        const float used = s->label->font_height();
+        EXPECT_EQ (used < asked, c.shrinks) << c.w << " " << c.name;
+        EXPECT_LE (juce::Font (s->label->font).withHeight (used).getStringWidthFloat (c.name), (float) s->label->getWidth()) << c.name;
+    }
+    // A plain label keeps its height and may wrap or shorten.
+    TextLabel plain (nullptr, "CUTOFF");
+    plain.text_h = 0.75f;
+    plain.setBounds (0, 0, 60, 60);
+    EXPECT_FLOAT_EQ (plain.font_height(), 45.0f);
+}
+
 TEST_F (LabeledSliderTest, SelectionRecolorsTheLabelUnlessGreyedOutOrIgnored)
 {
     struct Case { bool selected, greyed, ignore; const char* colour; };
