@@ -115,12 +115,14 @@ void TextLabel::paint (juce::Graphics& g)
 
 float TextLabel::font_height() const
 {
-    const float h = juce::jmax ((float) getHeight() * text_h, 2.0f);
+    float h = juce::jmax ((float) getHeight() * text_h, 2.0f);
     const auto shown = getText();
     if (! shrink_to_width || shown.isEmpty())
         return h;
-    // A little room on both sides, so the widest name does not touch its neighbour's.
+    // The name follows the knob's width, not the height of a tall row, so neighbouring names keep
+    // one size; a little room on both sides keeps the widest off its neighbour's.
     const float room = (float) getWidth() * 0.94f;
+    h = juce::jmax (juce::jmin (h, (float) getWidth() * 0.2f), 2.0f);
     const float width = juce::Font (font).withHeight (h).getStringWidthFloat (shown);
     if (width <= room || width <= 0.0f)
         return h;
