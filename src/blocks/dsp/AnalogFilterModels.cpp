@@ -174,11 +174,13 @@ namespace
         const __m128d num = _mm_add_pd (_mm_add_pd (_mm_set1_pd (945.0), _mm_mul_pd (_mm_set1_pd (105.0), x2)), _mm_mul_pd (x2, x2));
         const __m128d den = _mm_add_pd (_mm_add_pd (_mm_set1_pd (945.0), _mm_mul_pd (_mm_set1_pd (420.0), x2)),
                                         _mm_mul_pd (_mm_mul_pd (_mm_set1_pd (15.0), x2), x2));
-        __m128d r = _mm_div_pd (_mm_mul_pd (x, num), den);
+        // The limits are worked out from x while the division runs, so that only one mask and one
+        // merge follow it on the chain from stage to stage.
         const __m128d high = _mm_cmpgt_pd (x, _mm_set1_pd (3.647));
         const __m128d low = _mm_cmplt_pd (x, _mm_set1_pd (-3.647));
-        r = _mm_or_pd (_mm_and_pd (high, _mm_set1_pd (1.0)), _mm_andnot_pd (high, r));
-        return _mm_or_pd (_mm_and_pd (low, _mm_set1_pd (-1.0)), _mm_andnot_pd (low, r));
+        const __m128d limited = _mm_or_pd (high, low);
+        const __m128d limit = _mm_or_pd (_mm_and_pd (high, _mm_set1_pd (1.0)), _mm_and_pd (low, _mm_set1_pd (-1.0)));
+        return _mm_or_pd (_mm_andnot_pd (limited, _mm_div_pd (_mm_mul_pd (x, num), den)), limit);
     }
 }
 #endif
