@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace vexa
+{
+// A cascade of 1..4 twofold half-band stages (polyphase allpass pairs) for one mono channel of
+// blocks of at most max_block input samples: the same filters, the same arithmetic in the same
+// order and the same flushing of tiny states as JUCE's polyphase IIR oversampler at its maximum
+// quality without latency compensation, so renders are bit for bit what they were through it.
+// Written out so that a caller can run the first stage a sample at a time inside its own loop.
+// Threads: made on the message thread (allocates); process_up, process_down, reset and the
+// per-sample calls on the audio thread.
+class HalfBandOversampler
+{
+public:
+    struct Stage
+    {
+        std::vector<float> up, down;            // allpass coefficients: the direct path, then the delayed one
+        std::vector<float> up_state, down_state;
+        int up_direct = 0, down_direct = 0;     // number of direct-path coefficients
+        float down_delay = 0.0f;
+        std::vector<float> buffer;              // this stage's oversampled block
+
+        // One input sample into its two oversampled samples.
+        inline void up_sample (float in, float& even, float& odd) noexcept
+        {
+            even = _run (up.data(), up_state.data(), 0, up_direct, in);
+            odd = _run (up.data(), up_state.data(), up_direct, static_cast<int> (up.size()), in);
+        }
+
+        // Two oversampled samples back into one.
+        inline float down_sample (float even, float odd) noexcept
+        {
+            const float direct = _run (down.data(), down_state.data(), 0, down_direct, even);
+            const float out = (down_delay + direct) * 0.5f;
+            down_delay = _run (down.data(), down_state.data(), down_direct, static_cast<int> (down.size()), odd);
+            return out;
+        }
+
+        // Tiny states to zero, once per block, as the up and the down pass end.
+        void flush_up() noexcept { _flush (up_state); }
+        void flush_down() noexcept { _flush (down_state); }
+
+    private:
+        static inline float _run (const float* c, float* s, int from, int to, float x) noexcept
+        {
+            for (int n = from; n < to; ++n)
+            {
+                const float y = c[n] * x + s[n];
+                s[n] = x - c[n] * y;
+                x = y;
+            }
+            return x;
+        }
+        static void _flush (std::vector<float>& states) noexcept;
+    };
+
+    static constexpr int max_block = 32;
+
+    explicit HalfBandOversampler (int stage_count);
+
+    // The oversampled block of n x 2^stages samples, valid until the next process_down.
+    float* process_up (const float* in, int n) noexcept;
+    void process_down (float* out, int n) noexcept;
+    void reset() noexcept;
+
+    int stage_count() const noexcept { return static_cast<int> (stages_.size()); }
+    Stage& stage (int i) noexcept { return stages_[static_cast<std::size_t> (i)]; }
+
+private:
+    std::vector<Stage> stages_;
+};
+}
