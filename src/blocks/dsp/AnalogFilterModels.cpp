@@ -190,9 +190,6 @@ void process_ladder_pair (ValimakiLadder& left, ValimakiLadder& right, float* x_
 #if defined(__SSE2__)
     left.dc_blocker.process_block (x_left, n);
     right.dc_blocker.process_block (x_right, n);
-    const auto up_left = left.oversampling.process_up (x_left, n);
-    const auto up_right = right.oversampling.process_up (x_right, n);
-    jassert (up_left.size == up_right.size);
 
     // Lane 0 is the left ladder, lane 1 the right; the operations mirror ValimakiLadder::process.
     const auto pair = [] (double l, double r) noexcept { return _mm_setr_pd (l, r); };
@@ -211,10 +208,9 @@ void process_ladder_pair (ValimakiLadder& left, ValimakiLadder& right, float* x_
         w_sat[i] = pair (left.w_sat[i], right.w_sat[i]);
     }
 
-    const int m = std::min (up_left.size, up_right.size);
-    for (int s = 0; s < m; ++s)
+    const auto step = [&] (float in_left, float in_right, float& out_left, float& out_right) noexcept
     {
-        const __m128d in = pair (static_cast<double> (up_left.samples[s]), static_cast<double> (up_right.samples[s]));
+        const __m128d in = pair (static_cast<double> (in_left), static_cast<double> (in_right));
         const __m128d u = tanh_pade_pair (_mm_mul_pd (_mm_add_pd (_mm_mul_pd (a0, in), _mm_mul_pd (k, y[3])), inverse_thermal));
         __m128d v = _mm_mul_pd (minus_g, _mm_add_pd (u, w_sat[0]));
         y[0] = _mm_add_pd (y[0], _mm_mul_pd (_mm_add_pd (v, p[0]), h));
@@ -228,9 +224,17 @@ void process_ladder_pair (ValimakiLadder& left, ValimakiLadder& right, float* x_
             w_sat[i] = tanh_pade_pair (_mm_mul_pd (y[i], inverse_thermal));
         }
         const __m128 out = _mm_cvtpd_ps (_mm_mul_pd (gain, y[3]));
-        up_left.samples[s] = _mm_cvtss_f32 (out);
-        up_right.samples[s] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
-    }
+        out_left = _mm_cvtss_f32 (out);
+        out_right = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
+    };
+
+    const auto up_left = left.oversampling.process_up (x_left, n);
+    const auto up_right = right.oversampling.process_up (x_right, n);
+    jassert (up_left.size == up_right.size);
+    for (int s = 0; s < up_left.size; ++s)
+        step (up_left.samples[s], up_right.samples[s], up_left.samples[s], up_right.samples[s]);
+    left.oversampling.process_down (x_left, n);
+    right.oversampling.process_down (x_right, n);
 
     for (size_t i = 0; i < 4; ++i)
     {
@@ -241,8 +245,6 @@ void process_ladder_pair (ValimakiLadder& left, ValimakiLadder& right, float* x_
         _mm_storel_pd (&left.w_sat[i], w_sat[i]);
         _mm_storeh_pd (&right.w_sat[i], w_sat[i]);
     }
-    left.oversampling.process_down (x_left, n);
-    right.oversampling.process_down (x_right, n);
 #else
     left.process (x_left, n);
     right.process (x_right, n);
