@@ -3,6 +3,9 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace vexa
 {
@@ -83,4 +86,148 @@ void HalfBandOversampler::reset() noexcept
         st.down_delay = 0.0f;
     }
 }
+
+#if defined(__SSE2__)
+namespace
+{
+    constexpr int max_sections = 4;
+
+    // One cascade of allpass sections over the lanes { a direct, a delayed, b direct, b delayed }:
+    // each lane does what the scalar loop does, in the same order; a lane whose path is shorter
+    // lets the sample through the sections it does not have.
+    struct LanedCascade
+    {
+        __m128 c[max_sections], s[max_sections], keep[max_sections];
+        int sections = 0;
+
+        LanedCascade (const std::vector<float>& ca, const std::vector<float>& cb, const std::vector<float>& sa,
+                      const std::vector<float>& sb, int direct) noexcept
+        {
+            const int delayed = static_cast<int> (ca.size()) - direct;
+            sections = std::max (direct, delayed);
+            jassert (sections <= max_sections && ca.size() == cb.size());
+            for (int n = 0; n < sections; ++n)
+            {
+                const bool has_direct = n < direct, has_delayed = n < delayed;
+                const auto at = [n] (const std::vector<float>& v, bool has, int offset)
+                { return has ? v[static_cast<size_t> (offset + n)] : 0.0f; };
+                c[n] = _mm_setr_ps (at (ca, has_direct, 0), at (ca, has_delayed, direct), at (cb, has_direct, 0), at (cb, has_delayed, direct));
+                s[n] = _mm_setr_ps (at (sa, has_direct, 0), at (sa, has_delayed, direct), at (sb, has_direct, 0), at (sb, has_delayed, direct));
+                const float d = has_direct ? -1.0f : 0.0f, l = has_delayed ? -1.0f : 0.0f;
+                keep[n] = _mm_cmplt_ps (_mm_setr_ps (d, l, d, l), _mm_setzero_ps());
+            }
+        }
+
+        inline __m128 run (__m128 x) noexcept
+        {
+            for (int n = 0; n < sections; ++n)
+            {
+                const __m128 y = _mm_add_ps (_mm_mul_ps (c[n], x), s[n]);
+                s[n] = _mm_sub_ps (x, _mm_mul_ps (c[n], y));
+                x = _mm_or_ps (_mm_and_ps (keep[n], y), _mm_andnot_ps (keep[n], x));
+            }
+            return x;
+        }
+
+        void store (std::vector<float>& sa, std::vector<float>& sb, int direct) const noexcept
+        {
+            const int delayed = static_cast<int> (sa.size()) - direct;
+            for (int n = 0; n < sections; ++n)
+            {
+                alignas (16) float lanes[4];
+                _mm_store_ps (lanes, s[n]);
+                if (n < direct)
+                {
+                    sa[static_cast<size_t> (n)] = lanes[0];
+                    sb[static_cast<size_t> (n)] = lanes[2];
+                }
+                if (n < delayed)
+                {
+                    sa[static_cast<size_t> (direct + n)] = lanes[1];
+                    sb[static_cast<size_t> (direct + n)] = lanes[3];
+                }
+            }
+        }
+    };
+}
+
+void HalfBandOversampler::process_up_pair (HalfBandOversampler& a, HalfBandOversampler& b, const float* in_a,
+                                           const float* in_b, int n) noexcept
+{
+    jassert (a.stages_.size() == b.stages_.size());
+    for (size_t k = 0; k < a.stages_.size(); ++k)
+    {
+        auto& sa = a.stages_[k];
+        auto& sb = b.stages_[k];
+        LanedCascade cascade (sa.up, sb.up, sa.up_state, sb.up_state, sa.up_direct);
+        float* out_a = sa.buffer.data();
+        float* out_b = sb.buffer.data();
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128 y = cascade.run (_mm_setr_ps (in_a[i], in_a[i], in_b[i], in_b[i]));
+            _mm_storel_pi (reinterpret_cast<__m64*> (out_a + 2 * i), y);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (out_b + 2 * i), y);
+        }
+        cascade.store (sa.up_state, sb.up_state, sa.up_direct);
+        sa.flush_up();
+        sb.flush_up();
+        in_a = out_a;
+        in_b = out_b;
+        n *= 2;
+    }
+}
+
+void HalfBandOversampler::process_down_pair (HalfBandOversampler& a, HalfBandOversampler& b, float* out_a, float* out_b,
+                                             int n) noexcept
+{
+    jassert (a.stages_.size() == b.stages_.size());
+    for (size_t k = a.stages_.size(); k-- > 0;)
+    {
+        auto& sa = a.stages_[k];
+        auto& sb = b.stages_[k];
+        float* target_a = k > 0 ? a.stages_[k - 1].buffer.data() : out_a;
+        float* target_b = k > 0 ? b.stages_[k - 1].buffer.data() : out_b;
+        const float* from_a = sa.buffer.data();
+        const float* from_b = sb.buffer.data();
+        const int m = n << k;
+        LanedCascade cascade (sa.down, sb.down, sa.down_state, sb.down_state, sa.down_direct);
+        // Lanes 0 and 2 carry the delayed outputs of the sample before, in place for the sum.
+        __m128 delay = _mm_setr_ps (sa.down_delay, 0.0f, sb.down_delay, 0.0f);
+        const __m128 half = _mm_set1_ps (0.5f);
+        for (int i = 0; i < m; ++i)
+        {
+            __m128 x = _mm_setzero_ps();
+            x = _mm_loadl_pi (x, reinterpret_cast<const __m64*> (from_a + 2 * i));
+            x = _mm_loadh_pi (x, reinterpret_cast<const __m64*> (from_b + 2 * i));
+            const __m128 y = cascade.run (x);
+            alignas (16) float lanes[4];
+            _mm_store_ps (lanes, _mm_mul_ps (_mm_add_ps (delay, y), half));
+            target_a[i] = lanes[0];
+            target_b[i] = lanes[2];
+            delay = _mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 3, 1, 1));
+        }
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, delay);
+        sa.down_delay = lanes[0];
+        sb.down_delay = lanes[2];
+        cascade.store (sa.down_state, sb.down_state, sa.down_direct);
+        sa.flush_down();
+        sb.flush_down();
+    }
+}
+#else
+void HalfBandOversampler::process_up_pair (HalfBandOversampler& a, HalfBandOversampler& b, const float* in_a,
+                                           const float* in_b, int n) noexcept
+{
+    a.process_up (in_a, n);
+    b.process_up (in_b, n);
+}
+
+void HalfBandOversampler::process_down_pair (HalfBandOversampler& a, HalfBandOversampler& b, float* out_a, float* out_b,
+                                             int n) noexcept
+{
+    a.process_down (out_a, n);
+    b.process_down (out_b, n);
+}
+#endif
 }

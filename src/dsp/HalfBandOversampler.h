@@ -66,8 +66,17 @@ public:
     void process_down (float* out, int n) noexcept;
     void reset() noexcept;
 
+    // Two oversamplers of the same ratio (a stereo pair) at once, each left exactly as its own
+    // process_up and process_down would leave it: the direct and delayed paths of both channels
+    // run in the four lanes of one vector.
+    static void process_up_pair (HalfBandOversampler& a, HalfBandOversampler& b, const float* in_a, const float* in_b,
+                                 int n) noexcept;
+    static void process_down_pair (HalfBandOversampler& a, HalfBandOversampler& b, float* out_a, float* out_b,
+                                   int n) noexcept;
+
     int stage_count() const noexcept { return static_cast<int> (stages_.size()); }
     Stage& stage (int i) noexcept { return stages_[static_cast<std::size_t> (i)]; }
+    float* block() noexcept { return stages_.back().buffer.data(); }
 
 private:
     std::vector<Stage> stages_;

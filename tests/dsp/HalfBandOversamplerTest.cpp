@@ -59,4 +59,43 @@ TEST (HalfBandOversampler, BitForBitTheJuceHalfBandOversampler)
         EXPECT_EQ (differing, 0);
     }
 }
+
+// A stereo pair through the paired passes: each channel exactly as through its own oversampler,
+// for every ratio, including the tiny signals whose states are flushed.
+TEST (HalfBandOversampler, PairIsBitForBitTwoSingles)
+{
+    for (int stages = 1; stages <= 4; ++stages)
+    {
+        SCOPED_TRACE (stages);
+        HalfBandOversampler single_a (stages), single_b (stages), pair_a (stages), pair_b (stages);
+        juce::Random random (7 + stages);
+        float a[32], b[32], c[32], d[32];
+        int differing = 0;
+        for (int block = 0; block < 300; ++block)
+        {
+            const int n = 1 + random.nextInt (32);
+            const float level = block % 100 < 80 ? 0.8f : 1.0e-7f;
+            for (int i = 0; i < n; ++i)
+            {
+                a[i] = c[i] = level * (random.nextFloat() * 2.0f - 1.0f);
+                b[i] = d[i] = level * std::sin (0.3f * static_cast<float> (block * 32 + i));
+            }
+            float* up_a = single_a.process_up (a, n);
+            float* up_b = single_b.process_up (b, n);
+            HalfBandOversampler::process_up_pair (pair_a, pair_b, c, d, n);
+            for (int i = 0; i < n << stages; ++i)
+            {
+                differing += (up_a[i] != pair_a.block()[i]) + (up_b[i] != pair_b.block()[i]);
+                up_a[i] = pair_a.block()[i] = std::tanh (3.0f * up_a[i]);
+                up_b[i] = pair_b.block()[i] = std::tanh (3.0f * up_b[i]);
+            }
+            single_a.process_down (a, n);
+            single_b.process_down (b, n);
+            HalfBandOversampler::process_down_pair (pair_a, pair_b, c, d, n);
+            for (int i = 0; i < n; ++i)
+                differing += (a[i] != c[i]) + (b[i] != d[i]);
+        }
+        EXPECT_EQ (differing, 0);
+    }
+}
 }

@@ -228,13 +228,16 @@ void process_ladder_pair (ValimakiLadder& left, ValimakiLadder& right, float* x_
         out_right = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
     };
 
-    const auto up_left = left.oversampling.process_up (x_left, n);
-    const auto up_right = right.oversampling.process_up (x_right, n);
-    jassert (up_left.size == up_right.size);
-    for (int s = 0; s < up_left.size; ++s)
-        step (up_left.samples[s], up_right.samples[s], up_left.samples[s], up_right.samples[s]);
-    left.oversampling.process_down (x_left, n);
-    right.oversampling.process_down (x_right, n);
+    auto* os_left = left.oversampling.get_oversampler();
+    auto* os_right = right.oversampling.get_oversampler();
+    jassert (os_left != nullptr && os_right != nullptr && os_left->stage_count() == os_right->stage_count());
+    HalfBandOversampler::process_up_pair (*os_left, *os_right, x_left, x_right, n);
+    float* up_left = os_left->block();
+    float* up_right = os_right->block();
+    const int m = n << os_left->stage_count();
+    for (int s = 0; s < m; ++s)
+        step (up_left[s], up_right[s], up_left[s], up_right[s]);
+    HalfBandOversampler::process_down_pair (*os_left, *os_right, x_left, x_right, n);
 
     for (size_t i = 0; i < 4; ++i)
     {
