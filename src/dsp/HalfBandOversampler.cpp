@@ -88,69 +88,6 @@ void HalfBandOversampler::reset() noexcept
 }
 
 #if defined(__SSE2__)
-namespace
-{
-    constexpr int max_sections = 4;
-
-    // One cascade of allpass sections over the lanes { a direct, a delayed, b direct, b delayed }:
-    // each lane does what the scalar loop does, in the same order; a lane whose path is shorter
-    // lets the sample through the sections it does not have.
-    struct LanedCascade
-    {
-        __m128 c[max_sections], s[max_sections], keep[max_sections];
-        int sections = 0;
-
-        LanedCascade (const std::vector<float>& ca, const std::vector<float>& cb, const std::vector<float>& sa,
-                      const std::vector<float>& sb, int direct) noexcept
-        {
-            const int delayed = static_cast<int> (ca.size()) - direct;
-            sections = std::max (direct, delayed);
-            jassert (sections <= max_sections && ca.size() == cb.size());
-            for (int n = 0; n < sections; ++n)
-            {
-                const bool has_direct = n < direct, has_delayed = n < delayed;
-                const auto at = [n] (const std::vector<float>& v, bool has, int offset)
-                { return has ? v[static_cast<size_t> (offset + n)] : 0.0f; };
-                c[n] = _mm_setr_ps (at (ca, has_direct, 0), at (ca, has_delayed, direct), at (cb, has_direct, 0), at (cb, has_delayed, direct));
-                s[n] = _mm_setr_ps (at (sa, has_direct, 0), at (sa, has_delayed, direct), at (sb, has_direct, 0), at (sb, has_delayed, direct));
-                const float d = has_direct ? -1.0f : 0.0f, l = has_delayed ? -1.0f : 0.0f;
-                keep[n] = _mm_cmplt_ps (_mm_setr_ps (d, l, d, l), _mm_setzero_ps());
-            }
-        }
-
-        inline __m128 run (__m128 x) noexcept
-        {
-            for (int n = 0; n < sections; ++n)
-            {
-                const __m128 y = _mm_add_ps (_mm_mul_ps (c[n], x), s[n]);
-                s[n] = _mm_sub_ps (x, _mm_mul_ps (c[n], y));
-                x = _mm_or_ps (_mm_and_ps (keep[n], y), _mm_andnot_ps (keep[n], x));
-            }
-            return x;
-        }
-
-        void store (std::vector<float>& sa, std::vector<float>& sb, int direct) const noexcept
-        {
-            const int delayed = static_cast<int> (sa.size()) - direct;
-            for (int n = 0; n < sections; ++n)
-            {
-                alignas (16) float lanes[4];
-                _mm_store_ps (lanes, s[n]);
-                if (n < direct)
-                {
-                    sa[static_cast<size_t> (n)] = lanes[0];
-                    sb[static_cast<size_t> (n)] = lanes[2];
-                }
-                if (n < delayed)
-                {
-                    sa[static_cast<size_t> (direct + n)] = lanes[1];
-                    sb[static_cast<size_t> (direct + n)] = lanes[3];
-                }
-            }
-        }
-    };
-}
-
 void HalfBandOversampler::process_up_pair (HalfBandOversampler& a, HalfBandOversampler& b, const float* in_a,
                                            const float* in_b, int n) noexcept
 {

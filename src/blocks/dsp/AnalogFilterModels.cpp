@@ -231,13 +231,83 @@ void process_ladder_pair (ValimakiLadder& left, ValimakiLadder& right, float* x_
     auto* os_left = left.oversampling.get_oversampler();
     auto* os_right = right.oversampling.get_oversampler();
     jassert (os_left != nullptr && os_right != nullptr && os_left->stage_count() == os_right->stage_count());
-    HalfBandOversampler::process_up_pair (*os_left, *os_right, x_left, x_right, n);
-    float* up_left = os_left->block();
-    float* up_right = os_right->block();
-    const int m = n << os_left->stage_count();
-    for (int s = 0; s < m; ++s)
-        step (up_left[s], up_right[s], up_left[s], up_right[s]);
-    HalfBandOversampler::process_down_pair (*os_left, *os_right, x_left, x_right, n);
+    if (os_left->stage_count() == 2)
+    {
+        // The ladder's fourfold ratio: both half-band stages run a host sample at a time around
+        // the ladder, in the lanes of one vector, their work filling the time the ladder's chain
+        // of divisions leaves the processor idle. Each stage sees its samples in order and its
+        // states are flushed once the block is done, as the whole-block passes do.
+        auto& first_left = os_left->stage (0);
+        auto& first_right = os_right->stage (0);
+        auto& second_left = os_left->stage (1);
+        auto& second_right = os_right->stage (1);
+        using Lanes = HalfBandOversampler::LanedCascade;
+        Lanes first_up (first_left.up, first_right.up, first_left.up_state, first_right.up_state, first_left.up_direct);
+        Lanes second_up (second_left.up, second_right.up, second_left.up_state, second_right.up_state, second_left.up_direct);
+        Lanes second_down (second_left.down, second_right.down, second_left.down_state, second_right.down_state,
+                           second_left.down_direct);
+        Lanes first_down (first_left.down, first_right.down, first_left.down_state, first_right.down_state,
+                          first_left.down_direct);
+        // Lanes 0 and 2 hold each channel's delayed output of the sample before.
+        __m128 second_delay = _mm_setr_ps (second_left.down_delay, 0.0f, second_right.down_delay, 0.0f);
+        __m128 first_delay = _mm_setr_ps (first_left.down_delay, 0.0f, first_right.down_delay, 0.0f);
+        const __m128 half = _mm_set1_ps (0.5f);
+        const auto down = [half] (Lanes& lanes, __m128& delay, __m128 x) noexcept
+        {
+            const __m128 y = lanes.run (x);
+            const __m128 out = _mm_mul_ps (_mm_add_ps (delay, y), half);
+            delay = _mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 3, 1, 1));
+            return out;   // lane 0 the left sample, lane 2 the right
+        };
+
+        for (int i = 0; i < n; ++i)
+        {
+            // { left even, left odd, right even, right odd } at twice the rate, then four times.
+            const __m128 twice = first_up.run (_mm_setr_ps (x_left[i], x_left[i], x_right[i], x_right[i]));
+            alignas (16) float early[4], late[4];
+            _mm_store_ps (early, second_up.run (_mm_shuffle_ps (twice, twice, _MM_SHUFFLE (2, 2, 0, 0))));
+            _mm_store_ps (late, second_up.run (_mm_shuffle_ps (twice, twice, _MM_SHUFFLE (3, 3, 1, 1))));
+            step (early[0], early[2], early[0], early[2]);
+            step (early[1], early[3], early[1], early[3]);
+            step (late[0], late[2], late[0], late[2]);
+            step (late[1], late[3], late[1], late[3]);
+            const __m128 even = down (second_down, second_delay, _mm_load_ps (early));
+            const __m128 odd = down (second_down, second_delay, _mm_load_ps (late));
+            // { left even, left odd, right even, right odd } at twice the rate again.
+            const __m128 back = _mm_shuffle_ps (_mm_unpacklo_ps (even, odd), _mm_unpackhi_ps (even, odd), _MM_SHUFFLE (1, 0, 1, 0));
+            alignas (16) float out[4];
+            _mm_store_ps (out, down (first_down, first_delay, back));
+            x_left[i] = out[0];
+            x_right[i] = out[2];
+        }
+
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, second_delay);
+        second_left.down_delay = lanes[0];
+        second_right.down_delay = lanes[2];
+        _mm_store_ps (lanes, first_delay);
+        first_left.down_delay = lanes[0];
+        first_right.down_delay = lanes[2];
+        first_up.store (first_left.up_state, first_right.up_state, first_left.up_direct);
+        second_up.store (second_left.up_state, second_right.up_state, second_left.up_direct);
+        second_down.store (second_left.down_state, second_right.down_state, second_left.down_direct);
+        first_down.store (first_left.down_state, first_right.down_state, first_left.down_direct);
+        for (auto* stage : { &first_left, &first_right, &second_left, &second_right })
+        {
+            stage->flush_up();
+            stage->flush_down();
+        }
+    }
+    else
+    {
+        HalfBandOversampler::process_up_pair (*os_left, *os_right, x_left, x_right, n);
+        float* up_left = os_left->block();
+        float* up_right = os_right->block();
+        const int m = n << os_left->stage_count();
+        for (int s = 0; s < m; ++s)
+            step (up_left[s], up_right[s], up_left[s], up_right[s]);
+        HalfBandOversampler::process_down_pair (*os_left, *os_right, x_left, x_right, n);
+    }
 
     for (size_t i = 0; i < 4; ++i)
     {
