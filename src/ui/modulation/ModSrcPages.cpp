@@ -13,6 +13,7 @@
 #include "ui/framework/PluginUi.h"
 #include "ui/framework/Resources.h"
 #include "ui/modulation/ModSrcPageParts.h"
+#include "ui/pages/BlockStripUix.h"
 #include "ui/pages/ModSrcCfoUix.h"
 #include "ui/widgets/AnalogADSRWidget.h"
 #include "ui/widgets/BlockStripWidget.h"
@@ -105,6 +106,14 @@ void ModSrcPage::add_curve_editor (juce::ValueTree curve_tree, const juce::Ident
 void ModSrcPage::add_block_strip (std::shared_ptr<BlockChain> chain)
 {
     kit.add ("blockchain", new BlockStripWidget (root, page_strip_slots, empty_strip_text, std::move (chain)), true);
+}
+
+std::shared_ptr<Uix> ModSrcPageParts::make_block_strip_controller (PluginUi* editor, std::shared_ptr<BlockStripState> strip,
+                                                                   juce::String strip_widget_id, UiKit* kit)
+{
+    if (editor == nullptr || strip == nullptr)
+        return nullptr;
+    return std::make_shared<BlockStripUix> (editor, std::move (strip), strip_widget_id, kit);
 }
 
 void ModSrcPage::start_strip_controller (std::shared_ptr<BlockStripState> strip)

@@ -29,8 +29,7 @@ PatchBarMenus::PatchBarMenus (TheUixBase& owner) : uix (owner)
 {
     load_preset_file = [this] (const juce::String& path) { uix.load_preset_file (path, {}); };
     show_load_preset_chooser = [this] { uix.show_load_preset_chooser ({}); };
-    // Until the save dialog is part of the editor, saving reports its absence.
-    do_save = [] { log_static_error ("UixSet failed"); };
+    do_save = [this] { uix.do_save(); };
     export_preset = [this] { uix.export_preset(); };
     choose_file = [] (const juce::String& title, const juce::File& start, const juce::String& patterns, int mode)
     {

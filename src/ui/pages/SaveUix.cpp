@@ -2,6 +2,7 @@
 
 #include "core/TheState.h"
 #include "model/TheModel.h"
+#include "presets/PresetBrowser.h"
 #include "presets/PresetLocation.h"
 #include "presets/PresetPacks.h"
 #include "ui/framework/layouts/FileDropLayouts.h"
@@ -37,6 +38,18 @@ void SaveUix::init_respond_to_useractions()
     if (auto* l = get<Layoutable> ("save_patch"))
         l->observer._on_mouse_down.add_connection (this, [this] { do_save(); });
     on_label_text_edited ("patch_name", [this] (juce::String text) { set_patch_name (text); });
+    if (auto* l = get<Layoutable> ("patch_burger"))
+        l->observer._on_mouse_down.add_connection (this, [this] { show_main_menu(); });
+    if (auto* l = get<Layoutable> ("presets_burger"))
+        l->observer._on_mouse_down.add_connection (this, [this]
+        {
+            show_presets_menu ([this] (juce::File file)
+            {
+                load_preset_file (file.getFullPathName(), {});
+                if (model != nullptr && model->preset_browser != nullptr)
+                    model->preset_browser->show_location (file, true, true);
+            });
+        });
     if (auto* l = get<Layoutable> ("init"))
         l->observer._on_left_mouse_down.add_connection (this, [this] { load_init(); });
     if (auto* l = get<Layoutable> ("patch_prev"))
@@ -79,11 +92,17 @@ void SaveUix::load_init()
 
 void SaveUix::install_pack (const juce::File& pack)
 {
-    const auto error = import_pack (pack);
-    if (error.isEmpty())
-        show_info_message ("Installed pack - access via main patch menu.");
-    else
-        show_error_message (error);
+    menus.install_pack (pack);
+}
+
+void SaveUix::show_main_menu()
+{
+    menus.show_main_menu();
+}
+
+void SaveUix::show_presets_menu (std::function<void (juce::File)> on_choose)
+{
+    menus.show_presets_menu (std::move (on_choose));
 }
 
 bool SaveUix::is_interested_in (const juce::StringArray& files)

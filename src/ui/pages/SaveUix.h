@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/pages/PatchBarMenus.h"
 #include "ui/pages/TheUixBase.h"
 
 // The patch bar: the preset name, the steps through the browser's presets, SAVE (which shows
@@ -21,9 +22,15 @@ public:
     void load_init();
     void install_pack (const juce::File& pack);
 
+    void show_main_menu();
+    // A chosen preset is loaded and then shown in the browser.
+    void show_presets_menu (std::function<void (juce::File)> on_choose);
+
     // The drop zone's answers for the dragged files; only the first one counts.
     static bool is_interested_in (const juce::StringArray& files);
     static juce::String drop_text_for (const juce::StringArray& files);
     void on_files_dropped (const juce::StringArray& files);
+
+    PatchBarMenus menus { *this };
 };
 }

@@ -1,11 +1,13 @@
 #include "core/TheSetup.h"
 #include "core/VexaUndoManager.h"
+#include "engine/BlockStripState.h"
 #include "ids/StateIds.h"
 #include "modulation/ModStripState.h"
 #include "modulation/ModulationRegistry.h"
 #include "params/PluginParam.h"
 #include "ui/modulation/ModSrcPageParts.h"
 #include "ui/modulation/ModSrcPages.h"
+#include "ui/pages/BlockStripUix.h"
 #include "ui/pages/PageTestKit.h"
 #include "ui/pages/ModSrcCfoUix.h"
 #include "ui/widgets/BlockStripWidget.h"
@@ -56,8 +58,9 @@ class ModSrcPagesTest : public PageTest
 protected:
     void TearDown() override
     {
-        ModSrcPageParts::make_strip_controller = nullptr;
+        ModSrcPageParts::make_strip_controller = &ModSrcPageParts::make_block_strip_controller;
         PageTest::TearDown();
+        TheUixBase::desktop = {};
     }
 
     std::unique_ptr<juce::Component> page_for (const juce::ValueTree& tree)
@@ -154,6 +157,47 @@ TEST_F (ModSrcPagesTest, LfoPageShowsItsOwnShapeStripAndControllersUpdatedEvery5
     const int after = strip_uix->updates;
     pump_message_loop (120);
     EXPECT_EQ (strip_uix->updates, after) << "the timer stops with the page";
+}
+
+TEST_F (ModSrcPagesTest, ALfoPagesStripAddsAModuleAsOneUndoStep)
+{
+    std::vector<juce::PopupMenu> menus;
+    TheUixBase::desktop.show_popup = [&] (juce::PopupMenu& menu, juce::Component*, int) { menus.push_back (menu); };
+    const auto tree = model().mod_strip_state->add_mod_src ("CFO");
+    auto component = page_for (tree);
+    auto* page = dynamic_cast<ModSrcCfoWidget*> (component.get());
+    ASSERT_NE (page, nullptr);
+    ASSERT_NE (dynamic_cast<BlockStripUix*> (page->strip_uix.get()), nullptr);
+    auto* strip = dynamic_cast<BlockStripWidget*> (page->kit.get ("blockchain"));
+    ASSERT_NE (strip, nullptr);
+    const auto lfo_strip = model().lfo_strips[(int) tree[StateIds::MOD_SRC_INDEX] - 1];
+
+    auto* um = processor->model->undo_manager;
+    um->clearUndoHistory();
+    const auto before = processor->model->value_tree_state->copyState().createCopy();
+    auto& plus = strip->get_plus_button();
+    const auto now = juce::Time::getCurrentTime();
+    plus.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::leftButtonModifier,
+                                      juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &plus, &plus, now, {}, now, 1,
+                                      false));
+    ASSERT_EQ (menus.size(), 1u);
+    std::function<void()> first;
+    for (juce::PopupMenu::MenuItemIterator it (menus[0], true); it.next() && first == nullptr;)
+        if (it.getItem().isEnabled && it.getItem().action)
+            first = it.getItem().action;
+    ASSERT_NE (first, nullptr);
+    first();
+    pump_message_loop (200);
+    EXPECT_EQ (um->getUndoDescription(), "Add module");
+    EXPECT_EQ (lfo_strip->strip_tree.getNumChildren(), 1);
+    EXPECT_EQ (strip->placements.size(), 1u);
+    shoot (*page, "mod_page_CFO_with_module");
+
+    um->undo();
+    pump_message_loop (200);
+    EXPECT_FALSE (um->canUndo());
+    EXPECT_TRUE (processor->model->value_tree_state->copyState().isEquivalentTo (before));
+    EXPECT_TRUE (strip->placements.empty());
 }
 
 TEST_F (ModSrcPagesTest, EnvelopeReadOutsShowMillisecondsOrSeconds)

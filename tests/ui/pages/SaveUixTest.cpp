@@ -19,6 +19,14 @@ namespace
 {
 const bool atoms_at_start = make_window_manager_atoms();
 
+const juce::PopupMenu::Item* find_item (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().text == text)
+            return &it.getItem();
+    return nullptr;
+}
+
 class SaveUixTest : public PageTest
 {
 protected:
@@ -32,6 +40,7 @@ protected:
     {
         user.deleteRecursively();
         PageTest::TearDown();
+        TheUixBase::desktop = {};
     }
 
     juce::File save_preset (const juce::String& name)
@@ -171,5 +180,42 @@ TEST_F (SaveUixTest, TheArrowsStepThroughTheBrowserList)
     EXPECT_EQ (juce::File (model().state->get_patch_filename()).getFileName(), "A.ombrex");
     press ("patch_prev");
     EXPECT_EQ (juce::File (model().state->get_patch_filename()).getFileName(), "B.ombrex");
+}
+
+TEST_F (SaveUixTest, TheBurgersOpenTheirMenusAtThemAndTheChoicesAct)
+{
+    struct Shown { juce::PopupMenu menu; juce::Component* target; int columns; };
+    std::vector<Shown> shown;
+    TheUixBase::desktop.show_popup = [&] (juce::PopupMenu& menu, juce::Component* target, int columns) {
+        shown.push_back ({ menu, target, columns });
+    };
+    const auto file = user.getChildFile ("KEYS/GLASS.ombrex");
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (model().state->save_to_file (file, false));
+    model().state->set_patch_name ("OTHER", false);
+
+    struct Case { const char* burger; int columns; const char* item; };
+    const Case cases[] = { { "patch_burger", 1, "SAVE" }, { "presets_burger", 2, "GLASS" } };
+    for (const auto& c : cases)
+    {
+        shown.clear();
+        press (c.burger);
+        ASSERT_EQ (shown.size(), 1u) << c.burger;
+        EXPECT_EQ (shown[0].target, widget (c.burger)) << c.burger;
+        EXPECT_EQ (shown[0].columns, c.columns) << c.burger;
+        ASSERT_NE (find_item (shown[0].menu, c.item), nullptr) << c.burger;
+        find_item (shown[0].menu, c.item)->action();
+    }
+
+    // SAVE opened the save dialog; the chosen preset was loaded and shown in the browser.
+    ASSERT_NE (editor->save_preset_dialog, nullptr);
+    EXPECT_TRUE (editor->save_preset_dialog->is_shown());
+    EXPECT_EQ (juce::File (model().state->get_patch_filename()), file);
+    EXPECT_EQ (model().state->get_patch_name(), "GLASS");
+    EXPECT_EQ (model().preset_browser->filters[0]->selected, juce::StringArray ({ "USER" }));
+
+    editor->save_preset_dialog->close();
+    model().state->set_patch_name ("SLOW EVOLVING GLASS PAD 2", false);
+    save_screenshot (render (*editor).getClippedImage ({ 0, 0, editor->getWidth(), editor->getHeight() / 10 }), "patch_bar_long_name");
 }
 }
