@@ -48,6 +48,17 @@ void OversamplingSlot::process_down (float* out, int n) noexcept
     oversampler_->process_down (out, n);
 }
 
+void OversamplingSlot::process_down_pair (OversamplingSlot& a, OversamplingSlot& b, float* out_a, float* out_b, int n) noexcept
+{
+    if (a.oversampler_ != nullptr && b.oversampler_ != nullptr && a.factor_ == b.factor_)
+    {
+        HalfBandOversampler::process_down_pair (*a.oversampler_, *b.oversampler_, out_a, out_b, n);
+        return;
+    }
+    a.process_down (out_a, n);
+    b.process_down (out_b, n);
+}
+
 void OversamplingSlot::reset() noexcept
 {
     if (oversampler_ != nullptr)

@@ -32,6 +32,8 @@ public:
     OversampledBlock process_up (float* in, int n) noexcept;
     // Downsamples the processed block into out; at factor 0 the processing already happened there.
     void process_down (float* out, int n) noexcept;
+    // Both channels of a stereo pair, each exactly as its own process_down would leave it.
+    static void process_down_pair (OversamplingSlot& a, OversamplingSlot& b, float* out_a, float* out_b, int n) noexcept;
     void reset() noexcept;
 
     double get_rate() const noexcept { return rate_; }
@@ -60,6 +62,10 @@ public:
 
     OversampledBlock process_up (float* in, int n) noexcept { return _active().process_up (in, n); }
     void process_down (float* out, int n) noexcept { _active().process_down (out, n); }
+    static void process_down_pair (OversamplerSet& a, OversamplerSet& b, float* out_a, float* out_b, int n) noexcept
+    {
+        OversamplingSlot::process_down_pair (a._active(), b._active(), out_a, out_b, n);
+    }
     double get_rate() const noexcept { return slots_.getReference (active_).get_rate(); }
     void reset() noexcept { _active().reset(); }
     int get_active() const noexcept { return active_; }
