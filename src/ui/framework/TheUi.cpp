@@ -7,18 +7,21 @@
 #include "ui/framework/OGL_Layout.h"
 #include "ui/framework/Resources.h"
 #include "ui/framework/layouts/BoxLayouts.h"
+#include "ui/modulation/ModSysUix.h"
 #include "ui/pages/BlockStripUix.h"
-#include "ui/pages/MainTabUix.h"
-#include "ui/pages/SaveUix.h"
 #include "ui/pages/OscUix.h"
-#include "ui/pages/UndoUix.h"
 #include "ui/modulation/ModMatrixWidget.h"
 #include "ui/modulation/ModSrcItemWidgets.h"
 #include "ui/modulation/ModSrcValueWidget.h"
 #include "model/TheModel.h"
 #include "presets/PresetCollection.h"
 #include "ui/pages/FreezeUix.h"
+#include "ui/pages/MainTabUix.h"
+#include "ui/pages/OtherUix.h"
 #include "ui/pages/PresetUix.h"
+#include "ui/pages/SaveUix.h"
+#include "ui/pages/TheSetupUix.h"
+#include "ui/pages/UndoUix.h"
 #include "ui/framework/layouts/FileDropLayouts.h"
 #include "ui/widgets/BlockStripWidget.h"
 #include "ui/widgets/Buttons.h"
@@ -147,9 +150,8 @@ TheUi::TheUi (TheProcessor& p, juce::AudioProcessorValueTreeState& state, Contro
         uix->init_respond_to_useractions();
         uix->init_the_ui();
     }
-    // The modulation controller shows the selected slider in its labels; until it exists the
-    // set reports its absence.
-    log_static_error ("UixSet failed");
+    if (auto* mod_sys = uixs->get_mod_sys_uix())
+        mod_sys->update_crt_slider_label();
 
     auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
     const std::pair<int, const char*> colours[] = { { juce::TextButton::buttonColourId, "panel_back_clr" },
@@ -171,13 +173,16 @@ void TheUi::make_default_controllers (TheUi& editor, UixSet& set)
     set.add (std::make_shared<MainTabUix> (&editor, the_model));
     set.add (std::make_shared<SaveUix> (&editor, the_model));
     set.add (std::make_shared<UndoUix> (&editor, the_model));
-    set.add (std::make_shared<PresetUix> (&editor, the_model));
-    set.add (std::make_shared<FreezeUix> (&editor, the_model));
+    set.add (std::make_shared<OtherUix> (&editor, the_model));
+    set.add (std::make_shared<ModSysUix> (&editor, the_model));
     set.add (std::make_shared<OscUix> (&editor, the_model));
     if (the_model != nullptr)
         for (const auto& strip : std::vector<std::shared_ptr<BlockStripState>> { the_model->midi_strip, the_model->osc_strip,
                                                                                   the_model->fil_strip, the_model->fx_strip })
             set.add (std::make_shared<BlockStripUix> (&editor, strip));
+    set.add (std::make_shared<TheSetupUix> (&editor, the_model));
+    set.add (std::make_shared<PresetUix> (&editor, the_model));
+    set.add (std::make_shared<FreezeUix> (&editor, the_model));
 }
 
 TheUi::~TheUi()

@@ -10,6 +10,7 @@
 namespace vexa
 {
 class UiKit;
+class ModSysUix;
 
 // A page controller as the editor drives it.
 class UixSet;
@@ -51,6 +52,9 @@ public:
         log_static_error ("UixSet failed");
         return nullptr;
     }
+
+    // The modulation-strip controller; else "UixSet failed" and null.
+    ModSysUix* get_mod_sys_uix() const;
 
     std::vector<std::shared_ptr<Uix>> uixs;
 };

@@ -1,6 +1,7 @@
 #include "ui/pages/MainTabUix.h"
 
 #include "model/TheModel.h"
+#include "ui/modulation/ModSysUix.h"
 #include "ui/framework/layouts/TabbedLayout.h"
 
 namespace vexa
@@ -19,9 +20,10 @@ void MainTabUix::switch_to_tab (const juce::String& button_id)
         tabs->select_tab (page_ids[i]);
     model->main_tab.set (button_id);
     update_tab_looks();
-    // The modulation controller would refresh its current-slider labels here; the editor has
-    // none yet, so the lookup reports its absence.
-    log_static_error ("UixSet failed");
+    if (uix_set == nullptr)
+        log_static_error ("UixSet failed");
+    else if (auto* mod_sys = uix_set->get_mod_sys_uix())
+        mod_sys->update_crt_slider_label();
 }
 
 void MainTabUix::update_tab_looks()

@@ -14,6 +14,7 @@
 #include "ui/widgets/BlockDisplays.h"
 #include "ui/widgets/BlockUix.h"
 #include "ui/widgets/BlockWidget.h"
+#include "ui/widgets/ModSysVisWid.h"
 #include "ui/framework/layouts/FileDropLayouts.h"
 #include "ui/widgets/SliderValueDisplay.h"
 
@@ -320,6 +321,8 @@ void init_block_type_ui (VoiceBlock& block, UiKit& kit, PluginUi* root)
                                        return columns;
                                    }),
                  true);
+    else if (auto* vis = dynamic_cast<ModSysVisBlock*> (&block))
+        kit.add ("Visu", new ModSysVisWid (root, vis), true);
 }
 
 void init_block_type_uix (VoiceBlock& block, UiKit& kit, BlockUix& uix, BlockWidget& widget)

@@ -165,6 +165,8 @@ TEST_F (ModSrcItemTest, HighlightAndButtonsFollowTheSelectionAndTheItemState)
     }
     auto* exp1 = dynamic_cast<ModSrcExpItemWidget*> (editor->kit.get ("exp1"));
     ASSERT_NE (exp1, nullptr);
+    // The strip controller gives the item the state of the main tabs; here the test drives it.
+    exp1->set_item_state (0);
 
     struct Step { ModSrcItemWidgetBase* select; int state_of_a; bool a_lit, a_buttons, b_lit, b_buttons, exp_lit; };
     const Step steps[] = {

@@ -7,7 +7,9 @@
 #include "presets/PresetBrowser.h"
 #include "ui/framework/layouts/BoxLayouts.h"
 #include "ui/framework/layouts/TabbedLayout.h"
+#include "ui/modulation/ModSysUix.h"
 #include "ui/pages/TheUixBase.h"
+#include "ui/widgets/StripWidget.h"
 
 namespace vexa::test
 {
@@ -185,7 +187,13 @@ TEST_F (PresetFileActionsTest, ALoadKeepsTheShownModulationSourceWhenTheNewSound
     uix->load_preset_file (file.getFullPathName(), {});
     EXPECT_NE (strip._selected_mod_src_uuid->value, first);
 
-    tabs->add_tab (new V_Layout (editor.get(), {}), first);
+    // The strip controller gives every source its page once it can make the sources' items.
+    editor->kit.add ("mod_strip", new StripWidget (editor.get(), 7, {}), true);
+    ModSysUix pages (editor.get(), &model());
+    pages.parts.make_item = [] (PluginUi* e, const juce::ValueTree&) { return std::make_unique<V_Layout> (e, LayoutGeometry {}); };
+    pages.init_respond_to_pluginstate();
+    uix->load_preset_file (file.getFullPathName(), {});
+    ASSERT_TRUE (tabs->get_tab_names().contains (first));
     strip._selected_mod_src_uuid->set (first);
     uix->load_preset_file (file.getFullPathName(), {});
     EXPECT_EQ (strip._selected_mod_src_uuid->value, first);
