@@ -37,6 +37,32 @@ BENCHMARK_TEMPLATE (BM_AnalogModelVoice, vexa::SteinerParkerFilter24, vexa::make
 BENCHMARK_TEMPLATE (BM_AnalogModelVoice, vexa::DiodeFilter, vexa::make_diode_filter)->Name ("ACID");
 BENCHMARK_TEMPLATE (BM_AnalogModelVoice, vexa::Korg1Filter, vexa::make_korg1_filter)->Name ("CREAM");
 
+// The analog filter block's settled ladder: both channels through the pair path.
+void BM_LadderPairVoice (benchmark::State& state)
+{
+    auto left = vexa::make_valimaki_ladder();
+    auto right = vexa::make_valimaki_ladder();
+    left->prepare (48000.0);
+    right->prepare (48000.0);
+    float l[32], r[32];
+    int t = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 32; ++i, ++t)
+        {
+            l[i] = 0.25f * std::sin (0.05f * static_cast<float> (t & 4095));
+            r[i] = 0.25f * std::sin (0.051f * static_cast<float> (t & 4095));
+        }
+        left->set (1200.0f, 0.5f);
+        right->set (1200.0f, 0.5f);
+        vexa::process_ladder_pair (*left, *right, l, r, 32);
+        benchmark::DoNotOptimize (l);
+        benchmark::DoNotOptimize (r);
+    }
+    state.SetItemsProcessed (state.iterations() * 32);
+}
+BENCHMARK (BM_LadderPairVoice)->Name ("LADDER_PAIR");
+
 // The multimode block's single routing: one filter per channel.
 void BM_MultimodeFilterVoice (benchmark::State& state)
 {

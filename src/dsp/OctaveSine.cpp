@@ -1,6 +1,9 @@
 #include "dsp/OctaveSine.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace vexa
 {
@@ -87,8 +90,75 @@ float OctaveSine::next() noexcept
     return sine (low) * (1.0f - c) + sine (high) * c;
 }
 
+#if defined(__SSE2__)
+namespace
+{
+    // sine() of four phases, the same operations in the same order. False where a phase is too
+    // large (or not a number) for the exact truncation through 32-bit integers.
+    inline bool sine4 (const double* phase, __m128& out) noexcept
+    {
+        const __m128d sign = _mm_set1_pd (-0.0);
+        const __m128d a0 = _mm_andnot_pd (sign, _mm_sub_pd (_mm_loadu_pd (phase), _mm_set1_pd (0.25)));
+        const __m128d a1 = _mm_andnot_pd (sign, _mm_sub_pd (_mm_loadu_pd (phase + 2), _mm_set1_pd (0.25)));
+        const __m128d limit = _mm_set1_pd (2147483648.0);
+        if (_mm_movemask_pd (_mm_and_pd (_mm_cmplt_pd (a0, limit), _mm_cmplt_pd (a1, limit))) != 3)
+            return false;
+        const __m128 f0 = _mm_cvtpd_ps (_mm_sub_pd (a0, _mm_cvtepi32_pd (_mm_cvttpd_epi32 (a0))));
+        const __m128 f1 = _mm_cvtpd_ps (_mm_sub_pd (a1, _mm_cvtepi32_pd (_mm_cvttpd_epi32 (a1))));
+        const __m128 f = _mm_movelh_ps (f0, f1);
+        const __m128 h = _mm_sub_ps (f, _mm_set1_ps (0.5f));
+        const __m128 q = _mm_mul_ps (h, h);
+        __m128 p = _mm_sub_ps (_mm_set1_ps (59.87f), _mm_mul_ps (_mm_set1_ps (55.9f), q));
+        p = _mm_add_ps (_mm_set1_ps (-19.45375f), _mm_mul_ps (q, p));
+        p = _mm_add_ps (_mm_set1_ps (0.9975f), _mm_mul_ps (q, p));
+        out = _mm_xor_ps (p, _mm_set1_ps (-0.0f));
+        return true;
+    }
+}
+#endif
+
 void OctaveSine::fill (float* out, int n) noexcept
 {
+#if defined(__SSE2__)
+    // While the ratio rests, the phasors advance by fixed increments: the phases are run ahead,
+    // then their sines worked out four at a time.
+    constexpr int most = 32;
+    if (! ratio_.isSmoothing() && n <= most)
+    {
+        const float x = ratio_.getTargetValue();
+        float c = x - static_cast<float> (octave_);
+        if (c < 0.0f || c >= 1.0f)
+        {
+            _set_octave (x);
+            c = x - static_cast<float> (octave_);
+        }
+        double low[most], high[most];
+        // In an odd octave the first phasor is the upper one, in an even octave the lower one.
+        double* const from_a = odd_ ? high : low;
+        double* const from_b = odd_ ? low : high;
+        const double step_a = odd_ ? increment2_ : increment_;
+        const double step_b = odd_ ? increment_ : increment2_;
+        for (int i = 0; i < n; ++i)
+        {
+            phase_a_ += step_a;
+            phase_b_ += step_b;
+            from_a[i] = phase_a_;
+            from_b[i] = phase_b_;
+        }
+        const float dry = 1.0f - c;
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            __m128 s_low, s_high;
+            if (! sine4 (low + i, s_low) || ! sine4 (high + i, s_high))
+                break;
+            _mm_storeu_ps (out + i, _mm_add_ps (_mm_mul_ps (s_low, _mm_set1_ps (dry)), _mm_mul_ps (s_high, _mm_set1_ps (c))));
+        }
+        for (; i < n; ++i)
+            out[i] = sine (low[i]) * dry + sine (high[i]) * c;
+        return;
+    }
+#endif
     for (int i = 0; i < n; ++i)
         out[i] = next();
 }

@@ -17,12 +17,7 @@ void OversamplingSlot::set_factor (int f)
         return;
     }
 
-    auto os = std::make_shared<juce::dsp::Oversampling<float>> (
-        1, static_cast<size_t> (f), juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-    // Prepares every stage for 32 x the factors before it and sets up the fractional delay.
-    os->initProcessing (static_cast<size_t> (max_block));
-    os->reset();
-    oversampler_ = std::move (os);
+    oversampler_ = std::make_shared<HalfBandOversampler> (f);
 }
 
 void OversamplingSlot::set_base_rate (double sr) noexcept
@@ -42,10 +37,7 @@ OversampledBlock OversamplingSlot::process_up (float* in, int n) noexcept
     if (oversampler_ == nullptr)
         return { in, n };
 
-    const float* channels[] = { in };
-    const juce::dsp::AudioBlock<const float> block (channels, 1, static_cast<size_t> (n));
-    auto up = oversampler_->processSamplesUp (block);
-    return { up.getChannelPointer (0), static_cast<int> (up.getNumSamples()) };
+    return { oversampler_->process_up (in, n), n << factor_ };
 }
 
 void OversamplingSlot::process_down (float* out, int n) noexcept
@@ -53,9 +45,18 @@ void OversamplingSlot::process_down (float* out, int n) noexcept
     if (oversampler_ == nullptr)
         return;
 
-    float* channels[] = { out };
-    juce::dsp::AudioBlock<float> block (channels, 1, static_cast<size_t> (n));
-    oversampler_->processSamplesDown (block);
+    oversampler_->process_down (out, n);
+}
+
+void OversamplingSlot::process_down_pair (OversamplingSlot& a, OversamplingSlot& b, float* out_a, float* out_b, int n) noexcept
+{
+    if (a.oversampler_ != nullptr && b.oversampler_ != nullptr && a.factor_ == b.factor_)
+    {
+        HalfBandOversampler::process_down_pair (*a.oversampler_, *b.oversampler_, out_a, out_b, n);
+        return;
+    }
+    a.process_down (out_a, n);
+    b.process_down (out_b, n);
 }
 
 void OversamplingSlot::reset() noexcept

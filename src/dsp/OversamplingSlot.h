@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "dsp/HalfBandOversampler.h"
+
+#include <juce_core/juce_core.h>
 
 #include <memory>
 
@@ -13,7 +15,7 @@ struct OversampledBlock
     int size = 0;
 };
 
-// One oversampling ratio 2^factor (factor 0..4) around JUCE's half-band IIR oversampler for mono
+// One oversampling ratio 2^factor (factor 0..4) around a cascade of half-band IIR stages for mono
 // blocks of at most 32 input samples. Threads: set_factor and set_base_rate at construction or
 // prepare (set_factor allocates); process_up, process_down and reset on the audio thread.
 class OversamplingSlot
@@ -30,11 +32,14 @@ public:
     OversampledBlock process_up (float* in, int n) noexcept;
     // Downsamples the processed block into out; at factor 0 the processing already happened there.
     void process_down (float* out, int n) noexcept;
+    // Both channels of a stereo pair, each exactly as its own process_down would leave it.
+    static void process_down_pair (OversamplingSlot& a, OversamplingSlot& b, float* out_a, float* out_b, int n) noexcept;
     void reset() noexcept;
 
     double get_rate() const noexcept { return rate_; }
     int get_factor() const noexcept { return factor_; }
-    const juce::dsp::Oversampling<float>* get_oversampler() const noexcept { return oversampler_.get(); }
+    const HalfBandOversampler* get_oversampler() const noexcept { return oversampler_.get(); }
+    HalfBandOversampler* get_oversampler() noexcept { return oversampler_.get(); }
 
 private:
     double _oversampled_rate() const noexcept;
@@ -42,7 +47,7 @@ private:
     int factor_ = 0;
     double base_rate_ = -1.0;
     double rate_ = -1.0;
-    std::shared_ptr<juce::dsp::Oversampling<float>> oversampler_;
+    std::shared_ptr<HalfBandOversampler> oversampler_;
 };
 
 // The five ratios 1, 2, 4, 8, 16 made up front; the oscillator module picks one at preparation.
@@ -57,6 +62,10 @@ public:
 
     OversampledBlock process_up (float* in, int n) noexcept { return _active().process_up (in, n); }
     void process_down (float* out, int n) noexcept { _active().process_down (out, n); }
+    static void process_down_pair (OversamplerSet& a, OversamplerSet& b, float* out_a, float* out_b, int n) noexcept
+    {
+        OversamplingSlot::process_down_pair (a._active(), b._active(), out_a, out_b, n);
+    }
     double get_rate() const noexcept { return slots_.getReference (active_).get_rate(); }
     void reset() noexcept { _active().reset(); }
     int get_active() const noexcept { return active_; }

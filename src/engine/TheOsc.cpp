@@ -166,8 +166,7 @@ void TheOsc::render (int n) noexcept
     {
         const int k = os_left.get_active();
         core.render (up_left, up_right, n << k, ratio * frequency);
-        os_left.process_down (o.left.data, n);
-        os_right.process_down (o.right.data, n);
+        OversamplerSet::process_down_pair (os_left, os_right, o.left.data, o.right.data, n);
         o.left.apply_gain (0.25f, n);
         o.right.apply_gain (0.25f, n);
 

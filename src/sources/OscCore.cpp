@@ -309,7 +309,9 @@ void OscCore::render (float* left, float* right, int n, float frequency) noexcep
         modulator_->take_glides (modulator_glides, count);
         carrier_->take_glides (carrier_glides, count);
 
-        // The feedback loop is the one chain that must go sample by sample; it alone stays here.
+        // The feedback loop is one chain that must go sample by sample. The carrier's step for a
+        // sample needs only that sample's FM, so it rides along: the processor works on it while
+        // the loop waits on its chain for the next sample.
         for (int i = 0; i < count; ++i)
         {
             // The modulator, re-synthesised with its own phase fed back through the dirt and brass paths.
@@ -318,10 +320,8 @@ void OscCore::render (float* left, float* right, int n, float frequency) noexcep
             const float hp = biquad_tick (dirt_hp_, 5.0f * tanh_pade (dirt_drive * y));
             feedback_ = dirt_gain * hp + brass[i] * lp;
             fm[i] = depth[i] * y;
-        }
-
-        for (int i = 0; i < count; ++i)
             carrier_phase[i] = carrier_->process (carrier_phase[i], fm[i], carrier_glides, i);
+        }
 
         // l_out and r_out take mid + side and mid - side, then their DC blockers.
         square_and_spread (carrier_phase, carrier_magnitude, drive, level, blend, spread, l_out, r_out, count);

@@ -101,3 +101,38 @@ TEST (OctaveSine, ParabolicSineHasPeakAndZerosWhereTheSineHasThem)
         ASSERT_NEAR (OctaveSine::sine (i / 1000.0), std::sin (2.0 * M_PI * i / 1000.0), 3e-3) << i;
 }
 }
+
+namespace vexa
+{
+// fill() runs the phasors ahead and works out the sines four at a time while the ratio rests:
+// it must give exactly what next() gives one at a time, in odd and even octaves, across a glide
+// into a rest and over block lengths that are not multiples of four.
+TEST (OctaveSine, FillIsBitForBitNextOneAtATime)
+{
+    struct Case { float first, second; };
+    const Case cases[] = { { 0.3f, 0.3f }, { 1.4f, 1.4f }, { -1.6f, -1.6f }, { 0.8f, 1.3f }, { 2.5f, 0.2f } };
+    for (const auto& c : cases)
+    {
+        OctaveSine one (0.002f), many (0.002f);
+        for (auto* osc : { &one, &many })
+        {
+            osc->prepare (rate);
+            osc->set_params (c.first, 0.0f, 523.0f, 3.0f);
+        }
+        juce::Random random (3);
+        int differing = 0;
+        for (int block = 0; block < 200; ++block)
+        {
+            if (block == 20)
+                for (auto* osc : { &one, &many })
+                    osc->set_params (c.second, 0.0f, 523.0f, 3.0f);
+            const int n = 1 + random.nextInt (32);
+            float filled[32];
+            many.fill (filled, n);
+            for (int i = 0; i < n; ++i)
+                differing += one.next() != filled[i];
+        }
+        EXPECT_EQ (differing, 0) << c.first << " to " << c.second;
+    }
+}
+}

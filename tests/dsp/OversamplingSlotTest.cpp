@@ -92,3 +92,42 @@ TEST (OversamplerSet, ActiveSlotIsClampedAndCarriesThePreparedRate)
     set.process_down (block, 32);
 }
 }
+
+namespace vexa
+{
+// The oscillator brings both channels down in one paired pass: at every factor each channel must
+// come out exactly as through its own slot.
+TEST (OversamplingSlot, PairedDownIsBitForBitTwoSingles)
+{
+    for (int factor = 0; factor <= OversamplingSlot::max_factor; ++factor)
+    {
+        OversamplingSlot single_a, single_b, pair_a, pair_b;
+        for (auto* s : { &single_a, &single_b, &pair_a, &pair_b })
+        {
+            s->set_factor (factor);
+            s->set_base_rate (48000.0);
+        }
+        juce::Random random (factor);
+        float a[32], b[32], c[32], d[32];
+        int differing = 0;
+        for (int block = 0; block < 50; ++block)
+        {
+            for (int i = 0; i < 32; ++i)
+            {
+                a[i] = c[i] = random.nextFloat() - 0.5f;
+                b[i] = d[i] = std::sin (0.2f * static_cast<float> (block * 32 + i));
+            }
+            single_a.process_up (a, 32);
+            single_b.process_up (b, 32);
+            pair_a.process_up (c, 32);
+            pair_b.process_up (d, 32);
+            single_a.process_down (a, 32);
+            single_b.process_down (b, 32);
+            OversamplingSlot::process_down_pair (pair_a, pair_b, c, d, 32);
+            for (int i = 0; i < 32; ++i)
+                differing += (a[i] != c[i]) + (b[i] != d[i]);
+        }
+        EXPECT_EQ (differing, 0) << "factor " << factor;
+    }
+}
+}

@@ -174,11 +174,13 @@ namespace
         const __m128d num = _mm_add_pd (_mm_add_pd (_mm_set1_pd (945.0), _mm_mul_pd (_mm_set1_pd (105.0), x2)), _mm_mul_pd (x2, x2));
         const __m128d den = _mm_add_pd (_mm_add_pd (_mm_set1_pd (945.0), _mm_mul_pd (_mm_set1_pd (420.0), x2)),
                                         _mm_mul_pd (_mm_mul_pd (_mm_set1_pd (15.0), x2), x2));
-        __m128d r = _mm_div_pd (_mm_mul_pd (x, num), den);
+        // The limits are worked out from x while the division runs, so that only one mask and one
+        // merge follow it on the chain from stage to stage.
         const __m128d high = _mm_cmpgt_pd (x, _mm_set1_pd (3.647));
         const __m128d low = _mm_cmplt_pd (x, _mm_set1_pd (-3.647));
-        r = _mm_or_pd (_mm_and_pd (high, _mm_set1_pd (1.0)), _mm_andnot_pd (high, r));
-        return _mm_or_pd (_mm_and_pd (low, _mm_set1_pd (-1.0)), _mm_andnot_pd (low, r));
+        const __m128d limited = _mm_or_pd (high, low);
+        const __m128d limit = _mm_or_pd (_mm_and_pd (high, _mm_set1_pd (1.0)), _mm_and_pd (low, _mm_set1_pd (-1.0)));
+        return _mm_or_pd (_mm_andnot_pd (limited, _mm_div_pd (_mm_mul_pd (x, num), den)), limit);
     }
 }
 #endif
@@ -188,9 +190,6 @@ void process_ladder_pair (ValimakiLadder& left, ValimakiLadder& right, float* x_
 #if defined(__SSE2__)
     left.dc_blocker.process_block (x_left, n);
     right.dc_blocker.process_block (x_right, n);
-    const auto up_left = left.oversampling.process_up (x_left, n);
-    const auto up_right = right.oversampling.process_up (x_right, n);
-    jassert (up_left.size == up_right.size);
 
     // Lane 0 is the left ladder, lane 1 the right; the operations mirror ValimakiLadder::process.
     const auto pair = [] (double l, double r) noexcept { return _mm_setr_pd (l, r); };
@@ -209,10 +208,9 @@ void process_ladder_pair (ValimakiLadder& left, ValimakiLadder& right, float* x_
         w_sat[i] = pair (left.w_sat[i], right.w_sat[i]);
     }
 
-    const int m = std::min (up_left.size, up_right.size);
-    for (int s = 0; s < m; ++s)
+    const auto step = [&] (float in_left, float in_right, float& out_left, float& out_right) noexcept
     {
-        const __m128d in = pair (static_cast<double> (up_left.samples[s]), static_cast<double> (up_right.samples[s]));
+        const __m128d in = pair (static_cast<double> (in_left), static_cast<double> (in_right));
         const __m128d u = tanh_pade_pair (_mm_mul_pd (_mm_add_pd (_mm_mul_pd (a0, in), _mm_mul_pd (k, y[3])), inverse_thermal));
         __m128d v = _mm_mul_pd (minus_g, _mm_add_pd (u, w_sat[0]));
         y[0] = _mm_add_pd (y[0], _mm_mul_pd (_mm_add_pd (v, p[0]), h));
@@ -226,8 +224,89 @@ void process_ladder_pair (ValimakiLadder& left, ValimakiLadder& right, float* x_
             w_sat[i] = tanh_pade_pair (_mm_mul_pd (y[i], inverse_thermal));
         }
         const __m128 out = _mm_cvtpd_ps (_mm_mul_pd (gain, y[3]));
-        up_left.samples[s] = _mm_cvtss_f32 (out);
-        up_right.samples[s] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
+        out_left = _mm_cvtss_f32 (out);
+        out_right = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
+    };
+
+    auto* os_left = left.oversampling.get_oversampler();
+    auto* os_right = right.oversampling.get_oversampler();
+    jassert (os_left != nullptr && os_right != nullptr && os_left->stage_count() == os_right->stage_count());
+    if (os_left->stage_count() == 2)
+    {
+        // The ladder's fourfold ratio: both half-band stages run a host sample at a time around
+        // the ladder, in the lanes of one vector, their work filling the time the ladder's chain
+        // of divisions leaves the processor idle. Each stage sees its samples in order and its
+        // states are flushed once the block is done, as the whole-block passes do.
+        auto& first_left = os_left->stage (0);
+        auto& first_right = os_right->stage (0);
+        auto& second_left = os_left->stage (1);
+        auto& second_right = os_right->stage (1);
+        using Lanes = HalfBandOversampler::LanedCascade;
+        Lanes first_up (first_left.up, first_right.up, first_left.up_state, first_right.up_state, first_left.up_direct);
+        Lanes second_up (second_left.up, second_right.up, second_left.up_state, second_right.up_state, second_left.up_direct);
+        Lanes second_down (second_left.down, second_right.down, second_left.down_state, second_right.down_state,
+                           second_left.down_direct);
+        Lanes first_down (first_left.down, first_right.down, first_left.down_state, first_right.down_state,
+                          first_left.down_direct);
+        // Lanes 0 and 2 hold each channel's delayed output of the sample before.
+        __m128 second_delay = _mm_setr_ps (second_left.down_delay, 0.0f, second_right.down_delay, 0.0f);
+        __m128 first_delay = _mm_setr_ps (first_left.down_delay, 0.0f, first_right.down_delay, 0.0f);
+        const __m128 half = _mm_set1_ps (0.5f);
+        const auto down = [half] (Lanes& lanes, __m128& delay, __m128 x) noexcept
+        {
+            const __m128 y = lanes.run (x);
+            const __m128 out = _mm_mul_ps (_mm_add_ps (delay, y), half);
+            delay = _mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 3, 1, 1));
+            return out;   // lane 0 the left sample, lane 2 the right
+        };
+
+        for (int i = 0; i < n; ++i)
+        {
+            // { left even, left odd, right even, right odd } at twice the rate, then four times.
+            const __m128 twice = first_up.run (_mm_setr_ps (x_left[i], x_left[i], x_right[i], x_right[i]));
+            alignas (16) float early[4], late[4];
+            _mm_store_ps (early, second_up.run (_mm_shuffle_ps (twice, twice, _MM_SHUFFLE (2, 2, 0, 0))));
+            _mm_store_ps (late, second_up.run (_mm_shuffle_ps (twice, twice, _MM_SHUFFLE (3, 3, 1, 1))));
+            step (early[0], early[2], early[0], early[2]);
+            step (early[1], early[3], early[1], early[3]);
+            step (late[0], late[2], late[0], late[2]);
+            step (late[1], late[3], late[1], late[3]);
+            const __m128 even = down (second_down, second_delay, _mm_load_ps (early));
+            const __m128 odd = down (second_down, second_delay, _mm_load_ps (late));
+            // { left even, left odd, right even, right odd } at twice the rate again.
+            const __m128 back = _mm_shuffle_ps (_mm_unpacklo_ps (even, odd), _mm_unpackhi_ps (even, odd), _MM_SHUFFLE (1, 0, 1, 0));
+            alignas (16) float out[4];
+            _mm_store_ps (out, down (first_down, first_delay, back));
+            x_left[i] = out[0];
+            x_right[i] = out[2];
+        }
+
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, second_delay);
+        second_left.down_delay = lanes[0];
+        second_right.down_delay = lanes[2];
+        _mm_store_ps (lanes, first_delay);
+        first_left.down_delay = lanes[0];
+        first_right.down_delay = lanes[2];
+        first_up.store (first_left.up_state, first_right.up_state, first_left.up_direct);
+        second_up.store (second_left.up_state, second_right.up_state, second_left.up_direct);
+        second_down.store (second_left.down_state, second_right.down_state, second_left.down_direct);
+        first_down.store (first_left.down_state, first_right.down_state, first_left.down_direct);
+        for (auto* stage : { &first_left, &first_right, &second_left, &second_right })
+        {
+            stage->flush_up();
+            stage->flush_down();
+        }
+    }
+    else
+    {
+        HalfBandOversampler::process_up_pair (*os_left, *os_right, x_left, x_right, n);
+        float* up_left = os_left->block();
+        float* up_right = os_right->block();
+        const int m = n << os_left->stage_count();
+        for (int s = 0; s < m; ++s)
+            step (up_left[s], up_right[s], up_left[s], up_right[s]);
+        HalfBandOversampler::process_down_pair (*os_left, *os_right, x_left, x_right, n);
     }
 
     for (size_t i = 0; i < 4; ++i)
@@ -239,8 +318,6 @@ void process_ladder_pair (ValimakiLadder& left, ValimakiLadder& right, float* x_
         _mm_storel_pd (&left.w_sat[i], w_sat[i]);
         _mm_storeh_pd (&right.w_sat[i], w_sat[i]);
     }
-    left.oversampling.process_down (x_left, n);
-    right.oversampling.process_down (x_right, n);
 #else
     left.process (x_left, n);
     right.process (x_right, n);

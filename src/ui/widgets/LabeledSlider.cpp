@@ -15,6 +15,7 @@ LabeledSlider::LabeledSlider (PluginUi* root_ui, bool selectable)
       label (std::make_shared<TextLabel> (root_ui, juce::String()))
 {
     sel_indicator_clr.name = "slider_sel_indicator";
+    label->shrink_to_width = true;
     add_child (slider.get(), true);
     add_child (label.get(), true);
 

@@ -95,7 +95,7 @@ void TextLabel::paint (juce::Graphics& g)
     if (is_greyed_out())
         colour = NamedColour ("grayed_out_label").get();
     g.setColour (colour);
-    font.setHeight (juce::jmax (h * text_h, 2.0f));
+    font.setHeight (font_height());
     g.setFont (font);
 
     const auto shown = getText();
@@ -111,6 +111,22 @@ void TextLabel::paint (juce::Graphics& g)
         text_area = { 0.0f, 0.0f, w, h };
 
     paint_background (*this, g, *this);
+}
+
+float TextLabel::font_height() const
+{
+    float h = juce::jmax ((float) getHeight() * text_h, 2.0f);
+    const auto shown = getText();
+    if (! shrink_to_width || shown.isEmpty())
+        return h;
+    // The name follows the knob's width, not the height of a tall row, so neighbouring names keep
+    // one size; a little room on both sides keeps the widest off its neighbour's.
+    const float room = (float) getWidth() * 0.94f;
+    h = juce::jmax (juce::jmin (h, (float) getWidth() * 0.2f), 2.0f);
+    const float width = juce::Font (font).withHeight (h).getStringWidthFloat (shown);
+    if (width <= room || width <= 0.0f)
+        return h;
+    return juce::jmax (h * room / width, 2.0f);
 }
 
 bool TextLabel::_in_text_area (juce::Point<float> p) const

@@ -25,6 +25,9 @@ public:
     // Single click opens the editor; losing the focus commits.
     void make_editable();
     void apply_params();
+    // The font height paint uses: text_h of the height; for shrink_to_width at most a fifth of the
+    // width and no wider than the label.
+    float font_height() const;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -45,6 +48,8 @@ public:
     float select_all_on_edit = 0.0f;
     // Characters the open editor accepts; empty: all.
     juce::String allowed_characters;
+    // A one-line name (a knob's) sizes its font by the width too instead of being cut to "...".
+    bool shrink_to_width = false;
 
     NamedColour text_disabled_clr { "text_disabled" };
     juce::Font font;

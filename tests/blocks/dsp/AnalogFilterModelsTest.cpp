@@ -284,6 +284,7 @@ TEST (AnalogFilterModels, LadderPairIsBitForBitTwoSingleLadders)
         { 1800.0f, 1800.0f, 0.35f, 0.25f },
         { 200.0f, 9000.0f, 0.0f, 1.0f },
         { 5000.0f, 700.0f, 1.0f, 8.0f },   // drives the saturation past its clamps
+        { 900.0f, 900.0f, 0.5f, 3.0e-8f }, // near silence, where the oversamplers flush their states
     };
     for (const auto& row : rows)
     {

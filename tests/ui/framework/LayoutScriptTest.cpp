@@ -140,8 +140,10 @@ TEST_F (LayoutScriptTest, EveryBlockBuildsWithoutErrors)
         "tooltips",                     // no help line in the title or tab rows yet
     };
     for (const auto& id : editor->kit.external_ids)
+    {
         if (! unplaced.contains (id))
             EXPECT_NE (editor->kit.get (id)->getParentComponent(), nullptr) << id << " is not placed";
+    }
 
     // Every parameter a widget binds by name exists; "$" stands for a number its owner fills in.
     auto* registry = model().param_registry.get();

@@ -143,7 +143,12 @@ TEST_F (OscUixTest, AValidResultIsOneUndoStepAndAFailedOneChangesNothing)
         EXPECT_FALSE (um->canUndo()) << um->getUndoDescription();
     }
 
-    deliver (harmonic_set_with_grains());
+    // Layer colours as an analysis gives them, so the screenshot shows the picture a user sees.
+    auto coloured = harmonic_set_with_grains();
+    const juce::uint32 layer_colours[] = { 0xffe3c37cu, 0xff18eaf1u, 0xffb27ed3u, 0xffff9a36u };
+    for (size_t k = 0; k < 4; ++k)
+        coloured->specs[k]->set_colour (juce::Colour (layer_colours[k]));
+    deliver (coloured);
     EXPECT_EQ (um->getUndoDescription(), "re-synthesis");
     EXPECT_TRUE (uix->is_param_on ("osc1_active"));
     auto stored = NMFSet::from_var (stored_set());

@@ -109,6 +109,37 @@ TEST_F (LabeledSliderTest, TheLabelTakesItsShareOfTheHeightUnlessHidden)
     }
 }
 
+TEST_F (LabeledSliderTest, ANameFollowsTheKnobsWidthAndIsNeverCut)
+{
+    // Tall knobs would give their names a font wider than the knob: the names of equal knobs keep
+    // one size (a fifth of the width), a name too long even for that shrinks to fit, and a knob
+    // with room keeps the size its label height asks for (0.3 x 100 x 0.75).
+    struct Case { int w, h; const char* name; float font_h; };   // 0: shrunk to fit the width
+    const Case cases[] = {
+        { 80, 250, "RESO", 16.0f },
+        { 80, 250, "CUTOFF", 16.0f },
+        { 40, 250, "RESONANCE", 0.0f },
+        { 300, 100, "CUTOFF", 22.5f },
+    };
+    for (const auto& c : cases)
+    {
+        auto* s = build (juce::String ("    Slider=s style=\"dial\" label_h=0.3 text_h=0.75 name=\"") + c.name + "\"\n", "s");
+        ASSERT_NE (s, nullptr) << c.name;
+        s->setBounds (0, 0, c.w, c.h);
+        const float used = s->label->font_height();
+        if (c.font_h > 0.0f)
+            EXPECT_NEAR (used, c.font_h, 0.01f) << c.w << " " << c.name;
+        else
+            EXPECT_LT (used, 0.2f * (float) c.w) << c.name;
+        EXPECT_LE (juce::Font (s->label->font).withHeight (used).getStringWidthFloat (c.name), (float) s->label->getWidth()) << c.name;
+    }
+    // A plain label keeps its height and may wrap or shorten.
+    TextLabel plain (nullptr, "CUTOFF");
+    plain.text_h = 0.75f;
+    plain.setBounds (0, 0, 60, 60);
+    EXPECT_FLOAT_EQ (plain.font_height(), 45.0f);
+}
+
 TEST_F (LabeledSliderTest, SelectionRecolorsTheLabelUnlessGreyedOutOrIgnored)
 {
     struct Case { bool selected, greyed, ignore; const char* colour; };
