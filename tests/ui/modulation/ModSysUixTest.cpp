@@ -92,12 +92,9 @@ protected:
                 test_item->state = state;
         };
         processor = std::make_unique<TheProcessor>();
-        // The strip and the selected-parameter labels, which the modulation page's layout places.
+        // The strip and the selected-parameter labels come from the layout.
         editor = std::make_unique<TheUi> (*processor, *processor->model->value_tree_state, [] (TheUi& ui, UixSet& set)
         {
-            ui.kit.add ("mod_strip", new StripWidget (&ui, 7, "Click to add a modulation source."), true);
-            ui.kit.add ("crt_slider_label", new TextLabel (&ui, "SELECTED PARAMETER:"), true);
-            ui.kit.add ("crt_slider_name", new TextLabel (&ui, {}), true);
             TheUi::make_default_controllers (ui, set);
         });
     }
