@@ -142,7 +142,9 @@ TEST_F (LayoutScriptTest, EveryBlockBuildsWithoutErrors)
     for (const auto& id : editor->kit.external_ids)
     {
         if (! unplaced.contains (id))
+        {
             EXPECT_NE (editor->kit.get (id)->getParentComponent(), nullptr) << id << " is not placed";
+        }
     }
 
     // Every parameter a widget binds by name exists; "$" stands for a number its owner fills in.

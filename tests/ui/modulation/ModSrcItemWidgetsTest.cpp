@@ -67,11 +67,17 @@ TEST_F (ModSrcValueWidgetTest, FillsFromTheLeftOrFromTheMiddleByTheSourcesPolari
         EXPECT_EQ (bar.bar_bounds (100, 10), c.bar) << c.value << (c.bipolar ? " bipolar" : "");
         const auto image = render (bar);
         if (c.bar.getWidth() > 0)
+        {
             EXPECT_EQ (argb_at (image, c.bar.getCentreX(), 5), NamedColour ("mod_src_value").get().getARGB()) << c.value;
+        }
         if (c.bar.getX() > 0)
+        {
             EXPECT_EQ (image.getPixelAt (c.bar.getX() - 1, 5).getAlpha(), 0) << c.value;
+        }
         if (c.bar.getRight() < 100)
+        {
             EXPECT_EQ (image.getPixelAt (c.bar.getRight(), 5).getAlpha(), 0) << c.value;
+        }
     }
 }
 
