@@ -1,4 +1,5 @@
 #include "fx/PitchShift.h"
+#include "support/Measure.h"
 #include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
@@ -10,18 +11,7 @@ namespace vexa
 {
 namespace
 {
-// Power of y at one frequency (a single DFT bin at any frequency).
-double power_at (const std::vector<float>& y, double rate, double hz)
-{
-    double re = 0.0, im = 0.0;
-    const double w = 2.0 * juce::MathConstants<double>::pi * hz / rate;
-    for (size_t i = 0; i < y.size(); ++i)
-    {
-        re += y[i] * std::cos (w * (double) i);
-        im -= y[i] * std::sin (w * (double) i);
-    }
-    return (re * re + im * im) / ((double) y.size() * (double) y.size());
-}
+using test::power_at;
 
 // The centre of the power spectrum within 6 % of `around`, in 0.5 Hz steps: the grains'
 // restarts spread a tone into side bands around its pitch, which the centre averages out.

@@ -1,5 +1,6 @@
 #include "dsp/SignalUtilities.h"
 #include "fx/Shimmer2.h"
+#include "support/Measure.h"
 #include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +12,7 @@ namespace vexa
 {
 namespace
 {
-double power_at (const std::vector<float>& y, double rate, double hz)
-{
-    double re = 0.0, im = 0.0;
-    const double w = 2.0 * juce::MathConstants<double>::pi * hz / rate;
-    for (size_t i = 0; i < y.size(); ++i)
-    {
-        re += y[i] * std::cos (w * (double) i);
-        im -= y[i] * std::sin (w * (double) i);
-    }
-    return (re * re + im * im) / ((double) y.size() * (double) y.size());
-}
+using test::power_at;
 }
 
 // Each value comes back exactly 32 samples after it was written, whatever the sub-block lengths,

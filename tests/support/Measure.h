@@ -61,5 +61,17 @@ inline double phase_modulation_hz (const std::vector<float>& y, double sample_ra
     }
     return rises < 2 ? 0.0 : (rises - 1) * sample_rate / (last - first);
 }
-}
 
+// Power of y at one frequency: a single DFT bin at any frequency, normalised by the length squared.
+inline double power_at (const std::vector<float>& y, double rate, double hz)
+{
+    double re = 0.0, im = 0.0;
+    const double w = 2.0 * 3.14159265358979323846 * hz / rate;
+    for (size_t i = 0; i < y.size(); ++i)
+    {
+        re += y[i] * std::cos (w * (double) i);
+        im -= y[i] * std::sin (w * (double) i);
+    }
+    return (re * re + im * im) / ((double) y.size() * (double) y.size());
+}
+}
