@@ -3,6 +3,8 @@
 #include "dsp/SaturationCurves.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
@@ -182,145 +184,296 @@ namespace
         const __m128d limit = _mm_or_pd (_mm_and_pd (high, _mm_set1_pd (1.0)), _mm_and_pd (low, _mm_set1_pd (-1.0)));
         return _mm_or_pd (_mm_andnot_pd (limited, _mm_div_pd (_mm_mul_pd (x, num), den)), limit);
     }
+
+    // One voice's stereo ladder in the lanes of vectors: lane 0 the left ladder, lane 1 the right.
+    struct LadderLanes
+    {
+        __m128d y[4], p[4], w_sat[4];
+        __m128d h, a0, k, g, minus_g, gain;
+
+        static __m128d pair (double l, double r) noexcept { return _mm_setr_pd (l, r); }
+
+        void load (const ValimakiLadder& left, const ValimakiLadder& right) noexcept
+        {
+            h = pair (0.5 / left.sample_rate, 0.5 / right.sample_rate);
+            a0 = pair (left.a0, right.a0);
+            k = pair (left.k, right.k);
+            g = pair (left.g, right.g);
+            minus_g = pair (-left.g, -right.g);
+            gain = pair (static_cast<double> (left.output_gain), static_cast<double> (right.output_gain));
+            for (size_t i = 0; i < 4; ++i)
+            {
+                y[i] = pair (left.y[i], right.y[i]);
+                p[i] = pair (left.p[i], right.p[i]);
+                w_sat[i] = pair (left.w_sat[i], right.w_sat[i]);
+            }
+        }
+
+        void store (ValimakiLadder& left, ValimakiLadder& right) const noexcept
+        {
+            for (size_t i = 0; i < 4; ++i)
+            {
+                _mm_storel_pd (&left.y[i], y[i]);
+                _mm_storeh_pd (&right.y[i], y[i]);
+                _mm_storel_pd (&left.p[i], p[i]);
+                _mm_storeh_pd (&right.p[i], p[i]);
+                _mm_storel_pd (&left.w_sat[i], w_sat[i]);
+                _mm_storeh_pd (&right.w_sat[i], w_sat[i]);
+            }
+        }
+    };
+
+    // One oversampled step of K voices' ladders, stage by stage across the voices: each voice's
+    // step is one chain of dependent divisions, and the voices' chains interleave. The operations
+    // per lane mirror ValimakiLadder::process.
+    template <int K>
+    inline void ladder_step (LadderLanes* voices, const __m128d* in, __m128d* out) noexcept
+    {
+        const __m128d inverse_thermal = _mm_set1_pd (1.0 / 0.624);
+        __m128d v[K];
+#pragma GCC unroll 4
+        for (int j = 0; j < K; ++j)
+        {
+            auto& s = voices[j];
+            const __m128d u = tanh_pade_pair (_mm_mul_pd (_mm_add_pd (_mm_mul_pd (s.a0, in[j]), _mm_mul_pd (s.k, s.y[3])), inverse_thermal));
+            v[j] = _mm_mul_pd (s.minus_g, _mm_add_pd (u, s.w_sat[0]));
+        }
+#pragma GCC unroll 4
+        for (int j = 0; j < K; ++j)
+        {
+            auto& s = voices[j];
+            s.y[0] = _mm_add_pd (s.y[0], _mm_mul_pd (_mm_add_pd (v[j], s.p[0]), s.h));
+            s.p[0] = v[j];
+            s.w_sat[0] = tanh_pade_pair (_mm_mul_pd (s.y[0], inverse_thermal));
+        }
+        for (size_t i = 1; i < 4; ++i)
+        {
+#pragma GCC unroll 4
+            for (int j = 0; j < K; ++j)
+            {
+                auto& s = voices[j];
+                const __m128d vi = _mm_mul_pd (s.g, _mm_sub_pd (s.w_sat[i - 1], s.w_sat[i]));
+                s.y[i] = _mm_add_pd (s.y[i], _mm_mul_pd (_mm_add_pd (vi, s.p[i]), s.h));
+                s.p[i] = vi;
+                s.w_sat[i] = tanh_pade_pair (_mm_mul_pd (s.y[i], inverse_thermal));
+            }
+        }
+#pragma GCC unroll 4
+        for (int j = 0; j < K; ++j)
+            out[j] = _mm_mul_pd (voices[j].gain, voices[j].y[3]);
+    }
+
+    // The two half-band stages of one voice's fourfold oversampling, both channels in the lanes
+    // of one vector, a host sample at a time.
+    struct FourfoldLanes
+    {
+        using Lanes = HalfBandOversampler::LanedCascade;
+        using Stage = HalfBandOversampler::Stage;
+
+        FourfoldLanes (Stage& first_left, Stage& first_right, Stage& second_left, Stage& second_right) noexcept
+            : fl (first_left), fr (first_right), sl (second_left), sr (second_right),
+              first_up (fl.up, fr.up, fl.up_state, fr.up_state, fl.up_direct),
+              second_up (sl.up, sr.up, sl.up_state, sr.up_state, sl.up_direct),
+              second_down (sl.down, sr.down, sl.down_state, sr.down_state, sl.down_direct),
+              first_down (fl.down, fr.down, fl.down_state, fr.down_state, fl.down_direct),
+              // Lanes 0 and 2 hold each channel's delayed output of the sample before.
+              second_delay (_mm_setr_ps (sl.down_delay, 0.0f, sr.down_delay, 0.0f)),
+              first_delay (_mm_setr_ps (fl.down_delay, 0.0f, fr.down_delay, 0.0f))
+        {
+        }
+
+        // { left even, left odd, right even, right odd } at four times the rate: early then late.
+        void up (float left, float right, float* early, float* late) noexcept
+        {
+            const __m128 twice = first_up.run (_mm_setr_ps (left, left, right, right));
+            _mm_store_ps (early, second_up.run (_mm_shuffle_ps (twice, twice, _MM_SHUFFLE (2, 2, 0, 0))));
+            _mm_store_ps (late, second_up.run (_mm_shuffle_ps (twice, twice, _MM_SHUFFLE (3, 3, 1, 1))));
+        }
+
+        void down (const float* early, const float* late, float& left, float& right) noexcept
+        {
+            const __m128 even = _down (second_down, second_delay, _mm_load_ps (early));
+            const __m128 odd = _down (second_down, second_delay, _mm_load_ps (late));
+            // { left even, left odd, right even, right odd } at twice the rate again.
+            const __m128 back = _mm_shuffle_ps (_mm_unpacklo_ps (even, odd), _mm_unpackhi_ps (even, odd), _MM_SHUFFLE (1, 0, 1, 0));
+            alignas (16) float out[4];
+            _mm_store_ps (out, _down (first_down, first_delay, back));
+            left = out[0];
+            right = out[2];
+        }
+
+        // Back into the stages, whose states are then flushed as the whole-block passes do.
+        void store() noexcept
+        {
+            alignas (16) float lanes[4];
+            _mm_store_ps (lanes, second_delay);
+            sl.down_delay = lanes[0];
+            sr.down_delay = lanes[2];
+            _mm_store_ps (lanes, first_delay);
+            fl.down_delay = lanes[0];
+            fr.down_delay = lanes[2];
+            first_up.store (fl.up_state, fr.up_state, fl.up_direct);
+            second_up.store (sl.up_state, sr.up_state, sl.up_direct);
+            second_down.store (sl.down_state, sr.down_state, sl.down_direct);
+            first_down.store (fl.down_state, fr.down_state, fl.down_direct);
+            for (auto* stage : { &fl, &fr, &sl, &sr })
+            {
+                stage->flush_up();
+                stage->flush_down();
+            }
+        }
+
+        Stage &fl, &fr, &sl, &sr;
+        Lanes first_up, second_up, second_down, first_down;
+        __m128 second_delay, first_delay;
+
+    private:
+        static __m128 _down (Lanes& lanes, __m128& delay, __m128 x) noexcept
+        {
+            const __m128 y = lanes.run (x);
+            const __m128 out = _mm_mul_ps (_mm_add_ps (delay, y), _mm_set1_ps (0.5f));
+            delay = _mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 3, 1, 1));
+            return out;   // lane 0 the left sample, lane 2 the right
+        }
+    };
+
+    bool has_fourfold_stages (const LadderJob& job) noexcept
+    {
+        const auto* left = job.left->oversampling.get_oversampler();
+        const auto* right = job.right->oversampling.get_oversampler();
+        return left != nullptr && right != nullptr && left->stage_count() == 2 && right->stage_count() == 2;
+    }
+
+    // K voices at the ladder's fourfold ratio: both half-band stages run a host sample at a time
+    // around the ladder steps, their work filling the time the ladders' chains of divisions leave
+    // the processor idle. Each stage sees its samples in order.
+    template <int K>
+    void process_fourfold (const LadderJob* jobs, int n) noexcept
+    {
+        LadderLanes ladders[K];
+        std::optional<FourfoldLanes> stages[K];
+        for (int j = 0; j < K; ++j)
+        {
+            const auto& job = jobs[j];
+            job.left->dc_blocker.process_block (job.x_left, n);
+            job.right->dc_blocker.process_block (job.x_right, n);
+            ladders[j].load (*job.left, *job.right);
+            auto* os_left = job.left->oversampling.get_oversampler();
+            auto* os_right = job.right->oversampling.get_oversampler();
+            stages[j].emplace (os_left->stage (0), os_right->stage (0), os_left->stage (1), os_right->stage (1));
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            alignas (16) float early[K][4], late[K][4];
+            for (int j = 0; j < K; ++j)
+                stages[j]->up (jobs[j].x_left[i], jobs[j].x_right[i], early[j], late[j]);
+
+            // The four steps in time order: early even, early odd, late even, late odd.
+            for (int t = 0; t < 4; ++t)
+            {
+                const int lane = t & 1;
+                __m128d in[K], out[K];
+                for (int j = 0; j < K; ++j)
+                {
+                    const float* q = t < 2 ? early[j] : late[j];
+                    in[j] = _mm_setr_pd (static_cast<double> (q[lane]), static_cast<double> (q[lane + 2]));
+                }
+                ladder_step<K> (ladders, in, out);
+                for (int j = 0; j < K; ++j)
+                {
+                    float* q = t < 2 ? early[j] : late[j];
+                    const __m128 o = _mm_cvtpd_ps (out[j]);
+                    q[lane] = _mm_cvtss_f32 (o);
+                    q[lane + 2] = _mm_cvtss_f32 (_mm_shuffle_ps (o, o, 1));
+                }
+            }
+
+            for (int j = 0; j < K; ++j)
+                stages[j]->down (early[j], late[j], jobs[j].x_left[i], jobs[j].x_right[i]);
+        }
+
+        for (int j = 0; j < K; ++j)
+        {
+            stages[j]->store();
+            ladders[j].store (*jobs[j].left, *jobs[j].right);
+        }
+    }
+
+    // Any other oversampling: whole-block passes around the steps.
+    void process_other_ratio (const LadderJob& job, int n) noexcept
+    {
+        auto& left = *job.left;
+        auto& right = *job.right;
+        left.dc_blocker.process_block (job.x_left, n);
+        right.dc_blocker.process_block (job.x_right, n);
+        LadderLanes ladder;
+        ladder.load (left, right);
+        auto* os_left = left.oversampling.get_oversampler();
+        auto* os_right = right.oversampling.get_oversampler();
+        HalfBandOversampler::process_up_pair (*os_left, *os_right, job.x_left, job.x_right, n);
+        float* up_left = os_left->block();
+        float* up_right = os_right->block();
+        const int m = n << os_left->stage_count();
+        for (int s = 0; s < m; ++s)
+        {
+            const __m128d in = _mm_setr_pd (static_cast<double> (up_left[s]), static_cast<double> (up_right[s]));
+            __m128d out;
+            ladder_step<1> (&ladder, &in, &out);
+            const __m128 o = _mm_cvtpd_ps (out);
+            up_left[s] = _mm_cvtss_f32 (o);
+            up_right[s] = _mm_cvtss_f32 (_mm_shuffle_ps (o, o, 1));
+        }
+        HalfBandOversampler::process_down_pair (*os_left, *os_right, job.x_left, job.x_right, n);
+        ladder.store (left, right);
+    }
 }
 #endif
 
 void process_ladder_pair (ValimakiLadder& left, ValimakiLadder& right, float* x_left, float* x_right, int n) noexcept
 {
+    const LadderJob job { &left, &right, x_left, x_right };
+    process_ladder_group (&job, 1, n);
+}
+
+void process_ladder_group (const LadderJob* jobs, int count, int n) noexcept
+{
 #if defined(__SSE2__)
-    left.dc_blocker.process_block (x_left, n);
-    right.dc_blocker.process_block (x_right, n);
-
-    // Lane 0 is the left ladder, lane 1 the right; the operations mirror ValimakiLadder::process.
-    const auto pair = [] (double l, double r) noexcept { return _mm_setr_pd (l, r); };
-    const __m128d h = pair (0.5 / left.sample_rate, 0.5 / right.sample_rate);
-    const __m128d a0 = pair (left.a0, right.a0);
-    const __m128d k = pair (left.k, right.k);
-    const __m128d g = pair (left.g, right.g);
-    const __m128d minus_g = pair (-left.g, -right.g);
-    const __m128d gain = pair (static_cast<double> (left.output_gain), static_cast<double> (right.output_gain));
-    const __m128d inverse_thermal = _mm_set1_pd (1.0 / 0.624);
-    __m128d y[4], p[4], w_sat[4];
-    for (size_t i = 0; i < 4; ++i)
+    // Four voices side by side fill the divider; more would only spill state.
+    constexpr int widest = 4;
+    std::array<LadderJob, widest> fourfold;
+    int waiting = 0;
+    const auto flush = [&fourfold, &waiting, n]
     {
-        y[i] = pair (left.y[i], right.y[i]);
-        p[i] = pair (left.p[i], right.p[i]);
-        w_sat[i] = pair (left.w_sat[i], right.w_sat[i]);
-    }
-
-    const auto step = [&] (float in_left, float in_right, float& out_left, float& out_right) noexcept
-    {
-        const __m128d in = pair (static_cast<double> (in_left), static_cast<double> (in_right));
-        const __m128d u = tanh_pade_pair (_mm_mul_pd (_mm_add_pd (_mm_mul_pd (a0, in), _mm_mul_pd (k, y[3])), inverse_thermal));
-        __m128d v = _mm_mul_pd (minus_g, _mm_add_pd (u, w_sat[0]));
-        y[0] = _mm_add_pd (y[0], _mm_mul_pd (_mm_add_pd (v, p[0]), h));
-        p[0] = v;
-        w_sat[0] = tanh_pade_pair (_mm_mul_pd (y[0], inverse_thermal));
-        for (size_t i = 1; i < 4; ++i)
+        switch (waiting)
         {
-            v = _mm_mul_pd (g, _mm_sub_pd (w_sat[i - 1], w_sat[i]));
-            y[i] = _mm_add_pd (y[i], _mm_mul_pd (_mm_add_pd (v, p[i]), h));
-            p[i] = v;
-            w_sat[i] = tanh_pade_pair (_mm_mul_pd (y[i], inverse_thermal));
+            case 1: process_fourfold<1> (fourfold.data(), n); break;
+            case 2: process_fourfold<2> (fourfold.data(), n); break;
+            case 3: process_fourfold<3> (fourfold.data(), n); break;
+            case 4: process_fourfold<4> (fourfold.data(), n); break;
+            default: break;
         }
-        const __m128 out = _mm_cvtpd_ps (_mm_mul_pd (gain, y[3]));
-        out_left = _mm_cvtss_f32 (out);
-        out_right = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
+        waiting = 0;
     };
-
-    auto* os_left = left.oversampling.get_oversampler();
-    auto* os_right = right.oversampling.get_oversampler();
-    jassert (os_left != nullptr && os_right != nullptr && os_left->stage_count() == os_right->stage_count());
-    if (os_left->stage_count() == 2)
+    for (int j = 0; j < count; ++j)
     {
-        // The ladder's fourfold ratio: both half-band stages run a host sample at a time around
-        // the ladder, in the lanes of one vector, their work filling the time the ladder's chain
-        // of divisions leaves the processor idle. Each stage sees its samples in order and its
-        // states are flushed once the block is done, as the whole-block passes do.
-        auto& first_left = os_left->stage (0);
-        auto& first_right = os_right->stage (0);
-        auto& second_left = os_left->stage (1);
-        auto& second_right = os_right->stage (1);
-        using Lanes = HalfBandOversampler::LanedCascade;
-        Lanes first_up (first_left.up, first_right.up, first_left.up_state, first_right.up_state, first_left.up_direct);
-        Lanes second_up (second_left.up, second_right.up, second_left.up_state, second_right.up_state, second_left.up_direct);
-        Lanes second_down (second_left.down, second_right.down, second_left.down_state, second_right.down_state,
-                           second_left.down_direct);
-        Lanes first_down (first_left.down, first_right.down, first_left.down_state, first_right.down_state,
-                          first_left.down_direct);
-        // Lanes 0 and 2 hold each channel's delayed output of the sample before.
-        __m128 second_delay = _mm_setr_ps (second_left.down_delay, 0.0f, second_right.down_delay, 0.0f);
-        __m128 first_delay = _mm_setr_ps (first_left.down_delay, 0.0f, first_right.down_delay, 0.0f);
-        const __m128 half = _mm_set1_ps (0.5f);
-        const auto down = [half] (Lanes& lanes, __m128& delay, __m128 x) noexcept
+        jassert (jobs[j].left->oversampling.get_oversampler() != nullptr && jobs[j].right->oversampling.get_oversampler() != nullptr);
+        if (! has_fourfold_stages (jobs[j]))
         {
-            const __m128 y = lanes.run (x);
-            const __m128 out = _mm_mul_ps (_mm_add_ps (delay, y), half);
-            delay = _mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 3, 1, 1));
-            return out;   // lane 0 the left sample, lane 2 the right
-        };
-
-        for (int i = 0; i < n; ++i)
-        {
-            // { left even, left odd, right even, right odd } at twice the rate, then four times.
-            const __m128 twice = first_up.run (_mm_setr_ps (x_left[i], x_left[i], x_right[i], x_right[i]));
-            alignas (16) float early[4], late[4];
-            _mm_store_ps (early, second_up.run (_mm_shuffle_ps (twice, twice, _MM_SHUFFLE (2, 2, 0, 0))));
-            _mm_store_ps (late, second_up.run (_mm_shuffle_ps (twice, twice, _MM_SHUFFLE (3, 3, 1, 1))));
-            step (early[0], early[2], early[0], early[2]);
-            step (early[1], early[3], early[1], early[3]);
-            step (late[0], late[2], late[0], late[2]);
-            step (late[1], late[3], late[1], late[3]);
-            const __m128 even = down (second_down, second_delay, _mm_load_ps (early));
-            const __m128 odd = down (second_down, second_delay, _mm_load_ps (late));
-            // { left even, left odd, right even, right odd } at twice the rate again.
-            const __m128 back = _mm_shuffle_ps (_mm_unpacklo_ps (even, odd), _mm_unpackhi_ps (even, odd), _MM_SHUFFLE (1, 0, 1, 0));
-            alignas (16) float out[4];
-            _mm_store_ps (out, down (first_down, first_delay, back));
-            x_left[i] = out[0];
-            x_right[i] = out[2];
+            process_other_ratio (jobs[j], n);
+            continue;
         }
-
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, second_delay);
-        second_left.down_delay = lanes[0];
-        second_right.down_delay = lanes[2];
-        _mm_store_ps (lanes, first_delay);
-        first_left.down_delay = lanes[0];
-        first_right.down_delay = lanes[2];
-        first_up.store (first_left.up_state, first_right.up_state, first_left.up_direct);
-        second_up.store (second_left.up_state, second_right.up_state, second_left.up_direct);
-        second_down.store (second_left.down_state, second_right.down_state, second_left.down_direct);
-        first_down.store (first_left.down_state, first_right.down_state, first_left.down_direct);
-        for (auto* stage : { &first_left, &first_right, &second_left, &second_right })
-        {
-            stage->flush_up();
-            stage->flush_down();
-        }
+        fourfold[(size_t) waiting++] = jobs[j];
+        if (waiting == widest)
+            flush();
     }
-    else
-    {
-        HalfBandOversampler::process_up_pair (*os_left, *os_right, x_left, x_right, n);
-        float* up_left = os_left->block();
-        float* up_right = os_right->block();
-        const int m = n << os_left->stage_count();
-        for (int s = 0; s < m; ++s)
-            step (up_left[s], up_right[s], up_left[s], up_right[s]);
-        HalfBandOversampler::process_down_pair (*os_left, *os_right, x_left, x_right, n);
-    }
-
-    for (size_t i = 0; i < 4; ++i)
-    {
-        _mm_storel_pd (&left.y[i], y[i]);
-        _mm_storeh_pd (&right.y[i], y[i]);
-        _mm_storel_pd (&left.p[i], p[i]);
-        _mm_storeh_pd (&right.p[i], p[i]);
-        _mm_storel_pd (&left.w_sat[i], w_sat[i]);
-        _mm_storeh_pd (&right.w_sat[i], w_sat[i]);
-    }
+    flush();
 #else
-    left.process (x_left, n);
-    right.process (x_right, n);
+    for (int j = 0; j < count; ++j)
+    {
+        jobs[j].left->process (jobs[j].x_left, n);
+        jobs[j].right->process (jobs[j].x_right, n);
+    }
 #endif
 }
 
