@@ -231,14 +231,14 @@ namespace
     {
         const __m128d inverse_thermal = _mm_set1_pd (1.0 / 0.624);
         __m128d v[K];
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int j = 0; j < K; ++j)
         {
             auto& s = voices[j];
             const __m128d u = tanh_pade_pair (_mm_mul_pd (_mm_add_pd (_mm_mul_pd (s.a0, in[j]), _mm_mul_pd (s.k, s.y[3])), inverse_thermal));
             v[j] = _mm_mul_pd (s.minus_g, _mm_add_pd (u, s.w_sat[0]));
         }
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int j = 0; j < K; ++j)
         {
             auto& s = voices[j];
@@ -248,7 +248,7 @@ namespace
         }
         for (size_t i = 1; i < 4; ++i)
         {
-#pragma GCC unroll 4
+#pragma GCC unroll 8
             for (int j = 0; j < K; ++j)
             {
                 auto& s = voices[j];
@@ -258,7 +258,7 @@ namespace
                 s.w_sat[i] = tanh_pade_pair (_mm_mul_pd (s.y[i], inverse_thermal));
             }
         }
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int j = 0; j < K; ++j)
             out[j] = _mm_mul_pd (voices[j].gain, voices[j].y[3]);
     }
@@ -439,8 +439,8 @@ void process_ladder_pair (ValimakiLadder& left, ValimakiLadder& right, float* x_
 void process_ladder_group (const LadderJob* jobs, int count, int n) noexcept
 {
 #if defined(__SSE2__)
-    // Four voices side by side fill the divider; more would only spill state.
-    constexpr int widest = 4;
+    // Up to eight voices side by side: beyond that their states no longer stay near at hand.
+    constexpr int widest = 8;
     std::array<LadderJob, widest> fourfold;
     int waiting = 0;
     const auto flush = [&fourfold, &waiting, n]
@@ -451,6 +451,10 @@ void process_ladder_group (const LadderJob* jobs, int count, int n) noexcept
             case 2: process_fourfold<2> (fourfold.data(), n); break;
             case 3: process_fourfold<3> (fourfold.data(), n); break;
             case 4: process_fourfold<4> (fourfold.data(), n); break;
+            case 5: process_fourfold<5> (fourfold.data(), n); break;
+            case 6: process_fourfold<6> (fourfold.data(), n); break;
+            case 7: process_fourfold<7> (fourfold.data(), n); break;
+            case 8: process_fourfold<8> (fourfold.data(), n); break;
             default: break;
         }
         waiting = 0;

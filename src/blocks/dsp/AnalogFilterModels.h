@@ -78,7 +78,7 @@ struct ValimakiLadder
 void process_ladder_pair (ValimakiLadder& left, ValimakiLadder& right, float* x_left, float* x_right, int n) noexcept;
 
 // The stereo ladders of several voices, each exactly as process_ladder_pair would leave it; the
-// voices' chains of divisions run interleaved, up to four at a time.
+// voices' chains of divisions run interleaved, up to eight at a time.
 struct LadderJob
 {
     ValimakiLadder* left;

@@ -324,8 +324,8 @@ TEST (AnalogFilterModels, LadderPairIsBitForBitTwoSingleLadders)
 
 namespace vexa
 {
-// Voices run side by side must each be what their own stereo ladder alone gives: groups of every
-// width up to two passes of four, voices set apart, blocks of changing length.
+// Voices run side by side must each be what their own stereo ladder alone gives: groups narrower
+// and wider than one pass, voices set apart, blocks of changing length.
 TEST (AnalogFilterModels, LadderGroupIsBitForBitEachVoiceAlone)
 {
     struct Voice
@@ -336,7 +336,7 @@ TEST (AnalogFilterModels, LadderGroupIsBitForBitEachVoiceAlone)
         { 1800.0f, 0.35f, 0.25f }, { 200.0f, 0.0f, 1.0f }, { 5000.0f, 1.0f, 8.0f },
         { 900.0f, 0.5f, 3.0e-8f }, { 12000.0f, 0.8f, 0.5f }, { 60.0f, 0.2f, 2.0f },
     };
-    for (int count : { 1, 2, 3, 4, 6 })
+    for (int count : { 1, 2, 3, 6, 8, 11 })
     {
         SCOPED_TRACE (count);
         struct Side
@@ -362,7 +362,7 @@ TEST (AnalogFilterModels, LadderGroupIsBitForBitEachVoiceAlone)
                 const int n = 1 + (block * 7) % 32;
                 for (size_t v = 0; v < (size_t) count; ++v)
                 {
-                    const auto& s = settings[v];
+                    const auto& s = settings[v % std::size (settings)];
                     for (int i = 0; i < n; ++i)
                     {
                         alone[v].x_left[i] = grouped[v].x_left[i] = s.level * (random.nextFloat() * 2.0f - 1.0f);
@@ -370,7 +370,7 @@ TEST (AnalogFilterModels, LadderGroupIsBitForBitEachVoiceAlone)
                     }
                     for (auto* side : { &alone[v], &grouped[v] })
                     {
-                        side->left->set (s.cutoff, s.resonance);
+                        side->left->set (s.cutoff * (1.0f + 0.1f * (float) v), s.resonance);
                         side->right->set (s.cutoff * 1.1f, s.resonance);
                     }
                     process_ladder_pair (*alone[v].left, *alone[v].right, alone[v].x_left, alone[v].x_right, n);
