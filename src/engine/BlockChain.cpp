@@ -244,7 +244,8 @@ std::shared_ptr<FxSequence> BlockChain::_adopt() noexcept
             b->take_activation();
     }
 
-    if (_reset_requested.exchange (false))
+    // Read first: the exchange alone would be a read-modify-write on every pass.
+    if (_reset_requested.load (std::memory_order_relaxed) && _reset_requested.exchange (false))
         _reset_blocks (*sequence);
 
     return sequence;
