@@ -1,12 +1,13 @@
 #include "blocks/dsp/AnalogFilterModels.h"
 
 #include "dsp/SaturationCurves.h"
+#include "platform/Cpu.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 #if defined(__SSE2__)
- #include <emmintrin.h>
+ #include <immintrin.h>
 #endif
 #include <cmath>
 
@@ -344,24 +345,180 @@ namespace
         return left != nullptr && right != nullptr && left->stage_count() == 2 && right->stage_count() == 2;
     }
 
+    // The ladders of K voices, one vector of two lanes each.
+    template <int K>
+    struct NarrowLadders
+    {
+        LadderLanes voices[K];
+
+        void load (const LadderJob* jobs) noexcept
+        {
+            for (int j = 0; j < K; ++j)
+                voices[j].load (*jobs[j].left, *jobs[j].right);
+        }
+        void store (const LadderJob* jobs) const noexcept
+        {
+            for (int j = 0; j < K; ++j)
+                voices[j].store (*jobs[j].left, *jobs[j].right);
+        }
+        void step (const __m128d* in, __m128d* out) noexcept { ladder_step<K> (voices, in, out); }
+    };
+
+ #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  #define VEXA_QUAD_LADDERS 1
+    // Processors with AVX run two voices in the four lanes of one vector: half the operations.
+    // The lanes' arithmetic stays the same, without fused multiply-adds, so the output does too.
+    const bool quad_lanes_available = platform::cpu_features().avx;
+
+    struct QuadLanes
+    {
+        __m256d y[4], p[4], w_sat[4];
+        __m256d h, a0, k, g, minus_g, gain;
+    };
+
+    __attribute__ ((target ("avx"))) inline __m256d join (__m128d low, __m128d high) noexcept
+    {
+        return _mm256_insertf128_pd (_mm256_castpd128_pd256 (low), high, 1);
+    }
+
+    __attribute__ ((target ("avx"))) inline __m128d half (__m256d x, bool high) noexcept
+    {
+        return high ? _mm256_extractf128_pd (x, 1) : _mm256_castpd256_pd128 (x);
+    }
+
+    // tanh_pade_pair in four lanes.
+    __attribute__ ((target ("avx"))) inline __m256d tanh_pade_quad (__m256d x) noexcept
+    {
+        const __m256d x2 = _mm256_mul_pd (x, x);
+        const __m256d num = _mm256_add_pd (_mm256_add_pd (_mm256_set1_pd (945.0), _mm256_mul_pd (_mm256_set1_pd (105.0), x2)),
+                                           _mm256_mul_pd (x2, x2));
+        const __m256d den = _mm256_add_pd (_mm256_add_pd (_mm256_set1_pd (945.0), _mm256_mul_pd (_mm256_set1_pd (420.0), x2)),
+                                           _mm256_mul_pd (_mm256_mul_pd (_mm256_set1_pd (15.0), x2), x2));
+        const __m256d high = _mm256_cmp_pd (x, _mm256_set1_pd (3.647), _CMP_GT_OS);
+        const __m256d low = _mm256_cmp_pd (x, _mm256_set1_pd (-3.647), _CMP_LT_OS);
+        const __m256d limited = _mm256_or_pd (high, low);
+        const __m256d limit = _mm256_or_pd (_mm256_and_pd (high, _mm256_set1_pd (1.0)), _mm256_and_pd (low, _mm256_set1_pd (-1.0)));
+        return _mm256_or_pd (_mm256_andnot_pd (limited, _mm256_div_pd (_mm256_mul_pd (x, num), den)), limit);
+    }
+
+    // ladder_step in four lanes.
+    template <int W>
+    __attribute__ ((target ("avx"))) inline void quad_step (QuadLanes* voices, const __m256d* in, __m256d* out) noexcept
+    {
+        const __m256d inverse_thermal = _mm256_set1_pd (1.0 / 0.624);
+        __m256d v[W];
+#pragma GCC unroll 4
+        for (int j = 0; j < W; ++j)
+        {
+            auto& s = voices[j];
+            const __m256d u = tanh_pade_quad (
+                _mm256_mul_pd (_mm256_add_pd (_mm256_mul_pd (s.a0, in[j]), _mm256_mul_pd (s.k, s.y[3])), inverse_thermal));
+            v[j] = _mm256_mul_pd (s.minus_g, _mm256_add_pd (u, s.w_sat[0]));
+        }
+#pragma GCC unroll 4
+        for (int j = 0; j < W; ++j)
+        {
+            auto& s = voices[j];
+            s.y[0] = _mm256_add_pd (s.y[0], _mm256_mul_pd (_mm256_add_pd (v[j], s.p[0]), s.h));
+            s.p[0] = v[j];
+            s.w_sat[0] = tanh_pade_quad (_mm256_mul_pd (s.y[0], inverse_thermal));
+        }
+        for (size_t i = 1; i < 4; ++i)
+        {
+#pragma GCC unroll 4
+            for (int j = 0; j < W; ++j)
+            {
+                auto& s = voices[j];
+                const __m256d vi = _mm256_mul_pd (s.g, _mm256_sub_pd (s.w_sat[i - 1], s.w_sat[i]));
+                s.y[i] = _mm256_add_pd (s.y[i], _mm256_mul_pd (_mm256_add_pd (vi, s.p[i]), s.h));
+                s.p[i] = vi;
+                s.w_sat[i] = tanh_pade_quad (_mm256_mul_pd (s.y[i], inverse_thermal));
+            }
+        }
+#pragma GCC unroll 4
+        for (int j = 0; j < W; ++j)
+            out[j] = _mm256_mul_pd (voices[j].gain, voices[j].y[3]);
+    }
+
+    // The ladders of K voices, two to a vector; with K odd the last vector's second voice is a
+    // silent stand-in whose lanes are computed and dropped.
+    template <int K>
+    struct QuadLadders
+    {
+        static constexpr int W = (K + 1) / 2;
+        QuadLanes quads[W];
+
+        __attribute__ ((target ("avx"))) void load (const LadderJob* jobs) noexcept
+        {
+            for (int w = 0; w < W; ++w)
+            {
+                LadderLanes a, b {};
+                a.load (*jobs[2 * w].left, *jobs[2 * w].right);
+                if (2 * w + 1 < K)
+                    b.load (*jobs[2 * w + 1].left, *jobs[2 * w + 1].right);
+                auto& q = quads[w];
+                for (size_t i = 0; i < 4; ++i)
+                {
+                    q.y[i] = join (a.y[i], b.y[i]);
+                    q.p[i] = join (a.p[i], b.p[i]);
+                    q.w_sat[i] = join (a.w_sat[i], b.w_sat[i]);
+                }
+                q.h = join (a.h, b.h);
+                q.a0 = join (a.a0, b.a0);
+                q.k = join (a.k, b.k);
+                q.g = join (a.g, b.g);
+                q.minus_g = join (a.minus_g, b.minus_g);
+                q.gain = join (a.gain, b.gain);
+            }
+        }
+
+        __attribute__ ((target ("avx"))) void store (const LadderJob* jobs) const noexcept
+        {
+            for (int j = 0; j < K; ++j)
+            {
+                const auto& q = quads[j / 2];
+                const bool high = (j & 1) != 0;
+                LadderLanes lanes;
+                for (size_t i = 0; i < 4; ++i)
+                {
+                    lanes.y[i] = half (q.y[i], high);
+                    lanes.p[i] = half (q.p[i], high);
+                    lanes.w_sat[i] = half (q.w_sat[i], high);
+                }
+                lanes.store (*jobs[j].left, *jobs[j].right);
+            }
+        }
+
+        __attribute__ ((target ("avx"))) void step (const __m128d* in, __m128d* out) noexcept
+        {
+            __m256d quad_in[W], quad_out[W];
+            for (int w = 0; w < W; ++w)
+                quad_in[w] = join (in[2 * w], 2 * w + 1 < K ? in[2 * w + 1] : _mm_setzero_pd());
+            quad_step<W> (quads, quad_in, quad_out);
+            for (int j = 0; j < K; ++j)
+                out[j] = half (quad_out[j / 2], (j & 1) != 0);
+        }
+    };
+ #endif
+
     // K voices at the ladder's fourfold ratio: both half-band stages run a host sample at a time
     // around the ladder steps, their work filling the time the ladders' chains of divisions leave
     // the processor idle. Each stage sees its samples in order.
-    template <int K>
-    void process_fourfold (const LadderJob* jobs, int n) noexcept
+    template <int K, typename Ladders>
+    void run_fourfold (const LadderJob* jobs, int n) noexcept
     {
-        LadderLanes ladders[K];
+        Ladders ladders;
         std::optional<FourfoldLanes> stages[K];
         for (int j = 0; j < K; ++j)
         {
             const auto& job = jobs[j];
             job.left->dc_blocker.process_block (job.x_left, n);
             job.right->dc_blocker.process_block (job.x_right, n);
-            ladders[j].load (*job.left, *job.right);
             auto* os_left = job.left->oversampling.get_oversampler();
             auto* os_right = job.right->oversampling.get_oversampler();
             stages[j].emplace (os_left->stage (0), os_right->stage (0), os_left->stage (1), os_right->stage (1));
         }
+        ladders.load (jobs);
 
         for (int i = 0; i < n; ++i)
         {
@@ -379,7 +536,7 @@ namespace
                     const float* q = t < 2 ? early[j] : late[j];
                     in[j] = _mm_setr_pd (static_cast<double> (q[lane]), static_cast<double> (q[lane + 2]));
                 }
-                ladder_step<K> (ladders, in, out);
+                ladders.step (in, out);
                 for (int j = 0; j < K; ++j)
                 {
                     float* q = t < 2 ? early[j] : late[j];
@@ -394,10 +551,18 @@ namespace
         }
 
         for (int j = 0; j < K; ++j)
-        {
             stages[j]->store();
-            ladders[j].store (*jobs[j].left, *jobs[j].right);
-        }
+        ladders.store (jobs);
+    }
+
+    template <int K>
+    void process_fourfold (const LadderJob* jobs, int n) noexcept
+    {
+ #if VEXA_QUAD_LADDERS
+        if (K > 1 && quad_lanes_available)
+            return run_fourfold<K, QuadLadders<K>> (jobs, n);
+ #endif
+        run_fourfold<K, NarrowLadders<K>> (jobs, n);
     }
 
     // Any other oversampling: whole-block passes around the steps.
