@@ -364,6 +364,38 @@ namespace
         void step (const __m128d* in, __m128d* out) noexcept { ladder_step<K> (voices, in, out); }
     };
 
+    // The oversampling stages of K voices, each voice's channels in the lanes of one vector.
+    template <int K>
+    struct NarrowStages
+    {
+        std::optional<FourfoldLanes> voices[K];
+
+        void load (const LadderJob* jobs) noexcept
+        {
+            for (int j = 0; j < K; ++j)
+            {
+                auto* os_left = jobs[j].left->oversampling.get_oversampler();
+                auto* os_right = jobs[j].right->oversampling.get_oversampler();
+                voices[j].emplace (os_left->stage (0), os_right->stage (0), os_left->stage (1), os_right->stage (1));
+            }
+        }
+        void up (const LadderJob* jobs, int i, float (*early)[4], float (*late)[4]) noexcept
+        {
+            for (int j = 0; j < K; ++j)
+                voices[j]->up (jobs[j].x_left[i], jobs[j].x_right[i], early[j], late[j]);
+        }
+        void down (const LadderJob* jobs, int i, const float (*early)[4], const float (*late)[4]) noexcept
+        {
+            for (int j = 0; j < K; ++j)
+                voices[j]->down (early[j], late[j], jobs[j].x_left[i], jobs[j].x_right[i]);
+        }
+        void store() noexcept
+        {
+            for (auto& v : voices)
+                v->store();
+        }
+    };
+
  #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
   #define VEXA_QUAD_LADDERS 1
     // Processors with AVX run two voices in the four lanes of one vector: half the operations.
@@ -499,32 +531,157 @@ namespace
                 out[j] = half (quad_out[j / 2], (j & 1) != 0);
         }
     };
+
+    // Two voices' cascades in the halves of eight-lane vectors, each half as LanedCascade runs it.
+    struct PairedCascade
+    {
+        using Lanes = HalfBandOversampler::LanedCascade;
+        __m256 c[HalfBandOversampler::max_sections], s[HalfBandOversampler::max_sections],
+            keep[HalfBandOversampler::max_sections];
+        int sections = 0;
+
+        __attribute__ ((target ("avx"))) PairedCascade (const Lanes& a, const Lanes& b) noexcept : sections (a.sections)
+        {
+            jassert (a.sections == b.sections);
+            for (int n = 0; n < sections; ++n)
+            {
+                c[n] = _mm256_insertf128_ps (_mm256_castps128_ps256 (a.c[n]), b.c[n], 1);
+                s[n] = _mm256_insertf128_ps (_mm256_castps128_ps256 (a.s[n]), b.s[n], 1);
+                keep[n] = _mm256_insertf128_ps (_mm256_castps128_ps256 (a.keep[n]), b.keep[n], 1);
+            }
+        }
+
+        __attribute__ ((target ("avx"))) __m256 run (__m256 x) noexcept
+        {
+            for (int n = 0; n < sections; ++n)
+            {
+                const __m256 y = _mm256_add_ps (_mm256_mul_ps (c[n], x), s[n]);
+                s[n] = _mm256_sub_ps (x, _mm256_mul_ps (c[n], y));
+                x = _mm256_or_ps (_mm256_and_ps (keep[n], y), _mm256_andnot_ps (keep[n], x));
+            }
+            return x;
+        }
+
+        __attribute__ ((target ("avx"))) void split (Lanes& a, Lanes& b) const noexcept
+        {
+            for (int n = 0; n < sections; ++n)
+            {
+                a.s[n] = _mm256_castps256_ps128 (s[n]);
+                b.s[n] = _mm256_extractf128_ps (s[n], 1);
+            }
+        }
+    };
+
+    // The oversampling stages of K voices, two voices to a vector of eight lanes (the last one
+    // alone when K is odd); each lane does what FourfoldLanes does.
+    template <int K>
+    struct QuadStages
+    {
+        static constexpr int P = K / 2;
+        NarrowStages<K> single;   // every voice's own lanes: loaded, stored, and the odd one run
+        std::optional<PairedCascade> first_up[P], second_up[P], second_down[P], first_down[P];
+        __m256 second_delay[P], first_delay[P];
+
+        __attribute__ ((target ("avx"))) void load (const LadderJob* jobs) noexcept
+        {
+            single.load (jobs);
+            for (int q = 0; q < P; ++q)
+            {
+                auto& a = *single.voices[2 * q];
+                auto& b = *single.voices[2 * q + 1];
+                first_up[q].emplace (a.first_up, b.first_up);
+                second_up[q].emplace (a.second_up, b.second_up);
+                second_down[q].emplace (a.second_down, b.second_down);
+                first_down[q].emplace (a.first_down, b.first_down);
+                second_delay[q] = _mm256_insertf128_ps (_mm256_castps128_ps256 (a.second_delay), b.second_delay, 1);
+                first_delay[q] = _mm256_insertf128_ps (_mm256_castps128_ps256 (a.first_delay), b.first_delay, 1);
+            }
+        }
+
+        __attribute__ ((target ("avx"))) void up (const LadderJob* jobs, int i, float (*early)[4], float (*late)[4]) noexcept
+        {
+            for (int q = 0; q < P; ++q)
+            {
+                const auto& a = jobs[2 * q];
+                const auto& b = jobs[2 * q + 1];
+                const __m256 twice = first_up[q]->run (_mm256_setr_ps (a.x_left[i], a.x_left[i], a.x_right[i], a.x_right[i],
+                                                                       b.x_left[i], b.x_left[i], b.x_right[i], b.x_right[i]));
+                _mm256_storeu_ps (early[2 * q], second_up[q]->run (_mm256_shuffle_ps (twice, twice, _MM_SHUFFLE (2, 2, 0, 0))));
+                _mm256_storeu_ps (late[2 * q], second_up[q]->run (_mm256_shuffle_ps (twice, twice, _MM_SHUFFLE (3, 3, 1, 1))));
+            }
+            if constexpr (K % 2 == 1)
+                single.voices[K - 1]->up (jobs[K - 1].x_left[i], jobs[K - 1].x_right[i], early[K - 1], late[K - 1]);
+        }
+
+        __attribute__ ((target ("avx"))) void down (const LadderJob* jobs, int i, const float (*early)[4], const float (*late)[4]) noexcept
+        {
+            for (int q = 0; q < P; ++q)
+            {
+                const __m256 even = _down (*second_down[q], second_delay[q], _mm256_loadu_ps (early[2 * q]));
+                const __m256 odd = _down (*second_down[q], second_delay[q], _mm256_loadu_ps (late[2 * q]));
+                const __m256 back = _mm256_shuffle_ps (_mm256_unpacklo_ps (even, odd), _mm256_unpackhi_ps (even, odd),
+                                                       _MM_SHUFFLE (1, 0, 1, 0));
+                alignas (32) float out[8];
+                _mm256_store_ps (out, _down (*first_down[q], first_delay[q], back));
+                jobs[2 * q].x_left[i] = out[0];
+                jobs[2 * q].x_right[i] = out[2];
+                jobs[2 * q + 1].x_left[i] = out[4];
+                jobs[2 * q + 1].x_right[i] = out[6];
+            }
+            if constexpr (K % 2 == 1)
+                single.voices[K - 1]->down (early[K - 1], late[K - 1], jobs[K - 1].x_left[i], jobs[K - 1].x_right[i]);
+        }
+
+        __attribute__ ((target ("avx"))) void store() noexcept
+        {
+            for (int q = 0; q < P; ++q)
+            {
+                auto& a = *single.voices[2 * q];
+                auto& b = *single.voices[2 * q + 1];
+                first_up[q]->split (a.first_up, b.first_up);
+                second_up[q]->split (a.second_up, b.second_up);
+                second_down[q]->split (a.second_down, b.second_down);
+                first_down[q]->split (a.first_down, b.first_down);
+                a.second_delay = _mm256_castps256_ps128 (second_delay[q]);
+                b.second_delay = _mm256_extractf128_ps (second_delay[q], 1);
+                a.first_delay = _mm256_castps256_ps128 (first_delay[q]);
+                b.first_delay = _mm256_extractf128_ps (first_delay[q], 1);
+            }
+            single.store();
+        }
+
+    private:
+        __attribute__ ((target ("avx"))) static __m256 _down (PairedCascade& lanes, __m256& delay, __m256 x) noexcept
+        {
+            const __m256 y = lanes.run (x);
+            const __m256 out = _mm256_mul_ps (_mm256_add_ps (delay, y), _mm256_set1_ps (0.5f));
+            delay = _mm256_shuffle_ps (y, y, _MM_SHUFFLE (3, 3, 1, 1));
+            return out;
+        }
+    };
  #endif
 
     // K voices at the ladder's fourfold ratio: both half-band stages run a host sample at a time
     // around the ladder steps, their work filling the time the ladders' chains of divisions leave
     // the processor idle. Each stage sees its samples in order.
-    template <int K, typename Ladders>
+    template <int K, typename Ladders, typename Stages>
     void run_fourfold (const LadderJob* jobs, int n) noexcept
     {
-        Ladders ladders;
-        std::optional<FourfoldLanes> stages[K];
         for (int j = 0; j < K; ++j)
         {
-            const auto& job = jobs[j];
-            job.left->dc_blocker.process_block (job.x_left, n);
-            job.right->dc_blocker.process_block (job.x_right, n);
-            auto* os_left = job.left->oversampling.get_oversampler();
-            auto* os_right = job.right->oversampling.get_oversampler();
-            stages[j].emplace (os_left->stage (0), os_right->stage (0), os_left->stage (1), os_right->stage (1));
+            jobs[j].left->dc_blocker.process_block (jobs[j].x_left, n);
+            jobs[j].right->dc_blocker.process_block (jobs[j].x_right, n);
         }
+        Stages stages;
+        stages.load (jobs);
+        Ladders ladders;
         ladders.load (jobs);
 
         for (int i = 0; i < n; ++i)
         {
-            alignas (16) float early[K][4], late[K][4];
-            for (int j = 0; j < K; ++j)
-                stages[j]->up (jobs[j].x_left[i], jobs[j].x_right[i], early[j], late[j]);
+            // Per voice { left even, left odd, right even, right odd } at four times the rate.
+            alignas (32) float early[K][4], late[K][4];
+            stages.up (jobs, i, early, late);
 
             // The four steps in time order: early even, early odd, late even, late odd.
             for (int t = 0; t < 4; ++t)
@@ -546,12 +703,10 @@ namespace
                 }
             }
 
-            for (int j = 0; j < K; ++j)
-                stages[j]->down (early[j], late[j], jobs[j].x_left[i], jobs[j].x_right[i]);
+            stages.down (jobs, i, early, late);
         }
 
-        for (int j = 0; j < K; ++j)
-            stages[j]->store();
+        stages.store();
         ladders.store (jobs);
     }
 
@@ -560,9 +715,9 @@ namespace
     {
  #if VEXA_QUAD_LADDERS
         if (K > 1 && quad_lanes_available)
-            return run_fourfold<K, QuadLadders<K>> (jobs, n);
+            return run_fourfold<K, QuadLadders<K>, QuadStages<K>> (jobs, n);
  #endif
-        run_fourfold<K, NarrowLadders<K>> (jobs, n);
+        run_fourfold<K, NarrowLadders<K>, NarrowStages<K>> (jobs, n);
     }
 
     // Any other oversampling: whole-block passes around the steps.
