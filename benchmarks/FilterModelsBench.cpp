@@ -1,4 +1,5 @@
 #include "blocks/dsp/AnalogFilterModels.h"
+#include "blocks/dsp/LadderGroup.h"
 #include "blocks/dsp/MultimodeFilter.h"
 
 #include <benchmark/benchmark.h>
