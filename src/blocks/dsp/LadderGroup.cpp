@@ -638,5 +638,4 @@ void process_ladder_group (const LadderJob* jobs, int count, int n) noexcept
     }
 #endif
 }
-
 }
