@@ -62,19 +62,6 @@ namespace
     {
         int i = 0;
 #if defined(__SSE2__)
-        const auto cos2pi4 = [] (__m128 t) noexcept
-        {
-            const __m128 a = _mm_andnot_ps (_mm_set1_ps (-0.0f), t);
-            // At 2^23 and above every float is whole; below, truncation to 32 bits is exact.
-            const __m128 whole = _mm_cmpge_ps (a, _mm_set1_ps (8388608.0f));
-            const __m128 f = _mm_andnot_ps (whole, _mm_sub_ps (a, _mm_cvtepi32_ps (_mm_cvttps_epi32 (a))));
-            const __m128 h = _mm_sub_ps (f, _mm_set1_ps (0.5f));
-            const __m128 q = _mm_mul_ps (h, h);
-            __m128 p = _mm_sub_ps (_mm_set1_ps (59.87f), _mm_mul_ps (_mm_set1_ps (55.9f), q));
-            p = _mm_sub_ps (_mm_mul_ps (p, q), _mm_set1_ps (19.45375f));
-            p = _mm_add_ps (_mm_mul_ps (p, q), _mm_set1_ps (0.9975f));
-            return _mm_xor_ps (p, _mm_set1_ps (-0.0f));
-        };
         const auto tanh4 = [] (__m128 x) noexcept
         {
             const __m128 x2 = _mm_mul_ps (x, x);
@@ -297,7 +284,7 @@ void OscCore::render (float* left, float* right, int n, float frequency) noexcep
         Syntify5::analyse_two (*modulator_, modulator_in, modulator_phase, modulator_magnitude,
                                *carrier_, l_out, carrier_phase, carrier_magnitude, count);
 
-        float depth[chunk], brass[chunk], drive[chunk], level[chunk], blend[chunk], spread[chunk], fm[chunk];
+        float depth[chunk], brass[chunk], drive[chunk], level[chunk], blend[chunk], spread[chunk];
         fm_depth_.fill (depth, count);
         brass_.fill (brass, count);
         sq_drive_.fill (drive, count);
@@ -305,23 +292,19 @@ void OscCore::render (float* left, float* right, int n, float frequency) noexcep
         sq_blend_.fill (blend, count);
         spread_.fill (spread, count);
 
-        Syntify5::Glides modulator_glides, carrier_glides;
-        modulator_->take_glides (modulator_glides, count);
-        carrier_->take_glides (carrier_glides, count);
-
-        // The feedback loop is one chain that must go sample by sample. The carrier's step for a
-        // sample needs only that sample's FM, so it rides along: the processor works on it while
-        // the loop waits on its chain for the next sample.
-        for (int i = 0; i < count; ++i)
-        {
-            // The modulator, re-synthesised with its own phase fed back through the dirt and brass paths.
-            const float y = modulator_magnitude[i] * cos2pi (modulator_->process (modulator_phase[i], feedback_, modulator_glides, i));
-            const float lp = biquad_tick (brass_lp_, y);
-            const float hp = biquad_tick (dirt_hp_, 5.0f * tanh_pade (dirt_drive * y));
-            feedback_ = dirt_gain * hp + brass[i] * lp;
-            fm[i] = depth[i] * y;
-            carrier_phase[i] = carrier_->process (carrier_phase[i], fm[i], carrier_glides, i);
-        }
+        Syntify5::Run modulator_run, carrier_run;
+        modulator_->begin_run (modulator_run, modulator_phase, count);
+        carrier_->begin_run (carrier_run, carrier_phase, count);
+        // The two re-synthesisers are set alike, so their string paths normally agree.
+        const int string_mode = modulator_run.string == carrier_run.string ? modulator_run.string : 2;
+        if (string_mode == 0)
+            _feedback_loop<0> (modulator_run, carrier_run, modulator_magnitude, depth, brass, dirt_drive, dirt_gain, carrier_phase, count);
+        else if (string_mode == 1)
+            _feedback_loop<1> (modulator_run, carrier_run, modulator_magnitude, depth, brass, dirt_drive, dirt_gain, carrier_phase, count);
+        else
+            _feedback_loop<2> (modulator_run, carrier_run, modulator_magnitude, depth, brass, dirt_drive, dirt_gain, carrier_phase, count);
+        modulator_->end_run (modulator_run);
+        carrier_->end_run (carrier_run);
 
         // l_out and r_out take mid + side and mid - side, then their DC blockers.
         square_and_spread (carrier_phase, carrier_magnitude, drive, level, blend, spread, l_out, r_out, count);
@@ -331,5 +314,30 @@ void OscCore::render (float* left, float* right, int n, float frequency) noexcep
             r_out[i] = biquad_tick (dc_right_, r_out[i]);
         }
     }
+}
+
+template <int string_mode>
+void OscCore::_feedback_loop (Syntify5::Run& modulator, Syntify5::Run& carrier, const float* modulator_magnitude, const float* depth,
+                              const float* brass, float dirt_drive, float dirt_gain, float* carrier_phase, int n) noexcept
+{
+    // The feedback loop is one chain that must go sample by sample; its states live in locals so
+    // that the chain never waits on memory. The carrier's step for a sample needs only that
+    // sample's FM, so it rides along: the processor works on it while the loop waits on its chain.
+    float feedback = feedback_;
+    Biquad lp = brass_lp_, hp = dirt_hp_;
+    for (int i = 0; i < n; ++i)
+    {
+        // The modulator, re-synthesised with its own phase fed back through the dirt and brass paths.
+        const float y = modulator_magnitude[i] * cos2pi_chained (Syntify5::step<string_mode> (modulator, i, feedback));
+        const float l = biquad_tick_chained (lp, y);
+        const float h = biquad_tick_chained (hp, 5.0f * tanh_pade (dirt_drive * y));
+        feedback = dirt_gain * h + brass[i] * l;
+        carrier_phase[i] = Syntify5::step<string_mode> (carrier, i, depth[i] * y);
+    }
+    feedback_ = feedback;
+    brass_lp_.s1 = lp.s1;
+    brass_lp_.s2 = lp.s2;
+    dirt_hp_.s1 = hp.s1;
+    dirt_hp_.s2 = hp.s2;
 }
 }
