@@ -10,6 +10,7 @@
  #include <emmintrin.h>
 #endif
 #include <tuple>
+#include <type_traits>
 
 namespace vexa
 {
@@ -295,28 +296,43 @@ void OscCore::render (float* left, float* right, int n, float frequency) noexcep
         Syntify5::Run modulator_run, carrier_run;
         modulator_->begin_run (modulator_run, modulator_phase, count);
         carrier_->begin_run (carrier_run, carrier_phase, count);
-        // The two re-synthesisers are set alike, so their string paths normally agree.
-        const int string_mode = modulator_run.string == carrier_run.string ? modulator_run.string : 2;
-        if (string_mode == 0)
-            _feedback_loop<0> (modulator_run, carrier_run, modulator_magnitude, depth, brass, dirt_drive, dirt_gain, carrier_phase, count);
-        else if (string_mode == 1)
-            _feedback_loop<1> (modulator_run, carrier_run, modulator_magnitude, depth, brass, dirt_drive, dirt_gain, carrier_phase, count);
+        // Only the carrier takes the string path, so the modulator's is normally off throughout.
+        const auto loop = [&] (auto modulator_mode, auto carrier_mode) noexcept
+        {
+            _feedback_loop<decltype (modulator_mode)::value, decltype (carrier_mode)::value> (
+                modulator_run, carrier_run, modulator_magnitude, depth, brass, dirt_drive, dirt_gain, carrier_phase, count);
+        };
+        using Off = std::integral_constant<int, 0>;
+        using On = std::integral_constant<int, 1>;
+        using PerSample = std::integral_constant<int, 2>;
+        if (modulator_run.string != 0)
+            loop (PerSample {}, PerSample {});
+        else if (carrier_run.string == 0)
+            loop (Off {}, Off {});
+        else if (carrier_run.string == 1)
+            loop (Off {}, On {});
         else
-            _feedback_loop<2> (modulator_run, carrier_run, modulator_magnitude, depth, brass, dirt_drive, dirt_gain, carrier_phase, count);
+            loop (Off {}, PerSample {});
         modulator_->end_run (modulator_run);
         carrier_->end_run (carrier_run);
 
         // l_out and r_out take mid + side and mid - side, then their DC blockers.
         square_and_spread (carrier_phase, carrier_magnitude, drive, level, blend, spread, l_out, r_out, count);
+        // The states in locals: the outputs' stores cannot then be taken as changing them.
+        Biquad dc_left = dc_left_, dc_right = dc_right_;
         for (int i = 0; i < count; ++i)
         {
-            l_out[i] = biquad_tick (dc_left_, l_out[i]);
-            r_out[i] = biquad_tick (dc_right_, r_out[i]);
+            l_out[i] = biquad_tick_chained (dc_left, l_out[i]);
+            r_out[i] = biquad_tick_chained (dc_right, r_out[i]);
         }
+        dc_left_.s1 = dc_left.s1;
+        dc_left_.s2 = dc_left.s2;
+        dc_right_.s1 = dc_right.s1;
+        dc_right_.s2 = dc_right.s2;
     }
 }
 
-template <int string_mode>
+template <int modulator_string, int carrier_string>
 void OscCore::_feedback_loop (Syntify5::Run& modulator, Syntify5::Run& carrier, const float* modulator_magnitude, const float* depth,
                               const float* brass, float dirt_drive, float dirt_gain, float* carrier_phase, int n) noexcept
 {
@@ -328,11 +344,11 @@ void OscCore::_feedback_loop (Syntify5::Run& modulator, Syntify5::Run& carrier, 
     for (int i = 0; i < n; ++i)
     {
         // The modulator, re-synthesised with its own phase fed back through the dirt and brass paths.
-        const float y = modulator_magnitude[i] * cos2pi_chained (Syntify5::step<string_mode> (modulator, i, feedback));
+        const float y = modulator_magnitude[i] * cos2pi_chained (Syntify5::step<modulator_string> (modulator, i, feedback));
         const float l = biquad_tick_chained (lp, y);
         const float h = biquad_tick_chained (hp, 5.0f * tanh_pade (dirt_drive * y));
         feedback = dirt_gain * h + brass[i] * l;
-        carrier_phase[i] = Syntify5::step<string_mode> (carrier, i, depth[i] * y);
+        carrier_phase[i] = Syntify5::step<carrier_string> (carrier, i, depth[i] * y);
     }
     feedback_ = feedback;
     brass_lp_.s1 = lp.s1;

@@ -51,7 +51,8 @@ inline float cos2pi_chained (float t) noexcept
     const float a = std::abs (t);
     if (a < 8388608.0f) [[likely]]
     {
-        const __m128 v = _mm_set_ss (a);
+        // Every lane holds the value (a broadcast is one step; zeroing the others costs more).
+        const __m128 v = _mm_set1_ps (a);
         const float f = _mm_cvtss_f32 (_mm_sub_ss (v, _mm_cvtepi32_ps (_mm_cvttps_epi32 (v))));
         const float q = (f - 0.5f) * (f - 0.5f);
         return -(((59.87f - 55.9f * q) * q - 19.45375f) * q + 0.9975f);
