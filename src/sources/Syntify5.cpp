@@ -140,10 +140,19 @@ void Syntify5::begin_run (Run& run, const float* phase, int n) noexcept
     shaper.slope_high.fill (high, n);
 
     float p = drift.phase;
-    for (int i = 0; i < n; ++i)
+    if (drift.increment != 0.0f)
     {
+        for (int i = 0; i < n; ++i)
+        {
+            p += drift.increment;
+            d[i] = p;
+        }
+    }
+    else
+    {
+        // Adding 0 again and again gives what adding it once gives.
         p += drift.increment;
-        d[i] = p;
+        std::fill (d, d + n, p);
     }
     drift.phase = p;
 
@@ -166,13 +175,17 @@ void Syntify5::begin_run (Run& run, const float* phase, int n) noexcept
                 break;
             const __m128 t = frac (x);
             const __m128 vz = _mm_loadu_ps (z + i);
-            const __m128 synced = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (half, _mm_mul_ps (half, cos2pi4 (_mm_mul_ps (vz, t)))),
-                                                          _mm_sub_ps (one, t)),
-                                              t);
             const __m128 use_sync = _mm_cmpneq_ps (vz, _mm_setzero_ps());
-            const __m128 u = _mm_or_ps (_mm_and_ps (use_sync, synced), _mm_andnot_ps (use_sync, t));
-            if (! small (u))
-                break;
+            __m128 u = t;
+            if (_mm_movemask_ps (use_sync) != 0)
+            {
+                const __m128 synced = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (half, _mm_mul_ps (half, cos2pi4 (_mm_mul_ps (vz, t)))),
+                                                              _mm_sub_ps (one, t)),
+                                                  t);
+                u = _mm_or_ps (_mm_and_ps (use_sync, synced), _mm_andnot_ps (use_sync, t));
+                if (! small (u))
+                    break;
+            }
             const __m128 v = frac (u);
             const __m128 a = _mm_loadu_ps (low + i);
             const __m128 b = _mm_loadu_ps (high + i);
