@@ -344,7 +344,8 @@ void OscCore::_feedback_loop (Syntify5::Run& modulator, Syntify5::Run& carrier, 
     for (int i = 0; i < n; ++i)
     {
         // The modulator, re-synthesised with its own phase fed back through the dirt and brass paths.
-        const float y = modulator_magnitude[i] * cos2pi_chained (Syntify5::step<modulator_string> (modulator, i, feedback));
+        // m x cos2pi (t) as (-m) x -cos2pi (t): the same value, with the sign off the chain.
+        const float y = -modulator_magnitude[i] * minus_cos2pi_chained (Syntify5::step<modulator_string> (modulator, i, feedback));
         const float l = biquad_tick_chained (lp, y);
         const float h = biquad_tick_chained (hp, 5.0f * tanh_pade (dirt_drive * y));
         feedback = dirt_gain * h + brass[i] * l;

@@ -43,9 +43,10 @@ inline __m128 cos2pi4 (__m128 t) noexcept
 }
 #endif
 
-// cos2pi with a shorter latency, for a loop-carried chain: below 2^23 the whole part is taken
-// without leaving the vector registers (exact there), above by the general form.
-inline float cos2pi_chained (float t) noexcept
+// -cos2pi(t) with a shorter latency, for a loop-carried chain: below 2^23 the whole part is taken
+// without leaving the vector registers (exact there), above by the general form. The sign is left
+// for the caller to fold into a factor it has at hand, off the chain.
+inline float minus_cos2pi_chained (float t) noexcept
 {
 #if defined(__SSE2__)
     const float a = std::abs (t);
@@ -55,10 +56,10 @@ inline float cos2pi_chained (float t) noexcept
         const __m128 v = _mm_set1_ps (a);
         const float f = _mm_cvtss_f32 (_mm_sub_ss (v, _mm_cvtepi32_ps (_mm_cvttps_epi32 (v))));
         const float q = (f - 0.5f) * (f - 0.5f);
-        return -(((59.87f - 55.9f * q) * q - 19.45375f) * q + 0.9975f);
+        return ((59.87f - 55.9f * q) * q - 19.45375f) * q + 0.9975f;
     }
 #endif
-    return cos2pi (t);
+    return -cos2pi (t);
 }
 
 // biquad_tick's flush of a tiny output taken as a branch rather than a select: the branch is
