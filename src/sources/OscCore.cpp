@@ -313,8 +313,6 @@ void OscCore::render (float* left, float* right, int n, float frequency) noexcep
             loop (Off {}, On {});
         else
             loop (Off {}, PerSample {});
-        modulator_->end_run (modulator_run);
-        carrier_->end_run (carrier_run);
 
         // l_out and r_out take mid + side and mid - side, then their DC blockers.
         square_and_spread (carrier_phase, carrier_magnitude, drive, level, blend, spread, l_out, r_out, count);

@@ -236,19 +236,9 @@ void Syntify5::begin_run (Run& run, const float* phase, int n) noexcept
         }
     }
     run.string = on_count == n ? 1 : (on_count == 0 ? 0 : 2);
-    run.ap1 = ap1;
-    run.ap2 = ap2;
-    run.ap3 = ap3;
+    run.ap1 = &ap1;
+    run.ap2 = &ap2;
+    run.ap3 = &ap3;
     run.ap1_in = 0.125f * ap1.b0;
-}
-
-void Syntify5::end_run (const Run& run) noexcept
-{
-    ap1.s1 = run.ap1.s1;
-    ap1.s2 = run.ap1.s2;
-    ap2.s1 = run.ap2.s1;
-    ap2.s2 = run.ap2.s2;
-    ap3.s1 = run.ap3.s1;
-    ap3.s2 = run.ap3.s2;
 }
 }

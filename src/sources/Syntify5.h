@@ -191,19 +191,22 @@ public:
 
     // A run of up to 32 samples in two parts: begin_run takes ahead everything that does not depend
     // on the samples' `add` (drift, sync, shaping, the string mix), step does the rest sample by
-    // sample, end_run keeps the filter states. begin_run, step for i = 0 .. n-1 in order, then
-    // end_run give the same results as process() sample by sample.
+    // sample. begin_run, then step for i = 0 .. n-1 in order, give the same results as process()
+    // sample by sample.
     struct Run
     {
         float shaped[32];          // the new phase before `add`
         float keep[32], wet[32];   // 1 - r and 8 r of the string mix, where its path runs
         bool on[32];               // whether the string path runs for the sample
         int string = 0;            // the string path over the whole run: 0 off, 1 on, 2 per sample
-        Biquad ap1, ap2, ap3;
+        // The string path's filters, the re-synthesiser's own: copying them in and out would read
+        // states just written in pieces, which the processor cannot forward.
+        Biquad* ap1 = nullptr;
+        Biquad* ap2 = nullptr;
+        Biquad* ap3 = nullptr;
         float ap1_in = 0.0f;       // ap1's b0 / 8: the path's input scaling by 1/8 taken in
     };
     void begin_run (Run& run, const float* phase, int n) noexcept;
-    void end_run (const Run& run) noexcept;
 
     // Sample i of the run; string_mode is the run's string value, or 2.
     template <int string_mode>
@@ -218,11 +221,11 @@ public:
                 if (! run.on[i])
                     return y;
             const float x = 0.125f * y;
-            auto& f = run.ap1;
+            auto& f = *run.ap1;
             const float a = flush_tiny_chained (run.ap1_in * y + f.s1);
             f.s1 = f.b1 * x - f.a1 * a + f.s2;
             f.s2 = f.b2 * x - f.a2 * a;
-            const float b = biquad_tick_chained (run.ap3, biquad_tick_chained (run.ap2, a));
+            const float b = biquad_tick_chained (*run.ap3, biquad_tick_chained (*run.ap2, a));
             return run.keep[i] * y + b * run.wet[i];
         }
     }
