@@ -209,16 +209,14 @@ void Syntify5::begin_run (Run& run, const float* phase, int n) noexcept
     int on_count = 0;
     if (! string_mix.value.isSmoothing())
     {
-        const float mix = string_mix.current();
-        const bool on = amount_on || mix > 0.0f;
-        const float r = string_mix.value.getTargetValue() * string_reach;
-        for (int k = 0; k < n; ++k)
+        // The same answer for the whole run: only the mix values are needed, and only when on.
+        if (amount_on || string_mix.current() > 0.0f)
         {
-            run.on[k] = on;
-            run.keep[k] = 1.0f - r;
-            run.wet[k] = 8.0f * r;
+            const float r = string_mix.value.getTargetValue() * string_reach;
+            std::fill (run.keep, run.keep + n, 1.0f - r);
+            std::fill (run.wet, run.wet + n, 8.0f * r);
+            on_count = n;
         }
-        on_count = on ? n : 0;
     }
     else
     {

@@ -197,7 +197,7 @@ public:
     {
         float shaped[32];          // the new phase before `add`
         float keep[32], wet[32];   // 1 - r and 8 r of the string mix, where its path runs
-        bool on[32];               // whether the string path runs for the sample
+        bool on[32];               // whether the string path runs for the sample; kept for string 2 only
         int string = 0;            // the string path over the whole run: 0 off, 1 on, 2 per sample
         // The string path's filters, the re-synthesiser's own: copying them in and out would read
         // states just written in pieces, which the processor cannot forward.
