@@ -2,6 +2,8 @@
 
 #include "core/ReleasePool.h"
 
+#include <atomic>
+
 namespace vexa
 {
 // Hands one object at a time from the message thread to the audio thread. The message thread
@@ -29,6 +31,7 @@ public:
         ReleasePool::release (object);
         pending_ = object;
         current_ = std::move (object);
+        fresh_.store (false, std::memory_order_relaxed);
     }
 
     // The newest object; the audio thread takes it over at its next successful try.
@@ -38,6 +41,7 @@ public:
         if (object != nullptr)
             ReleasePool::release (object);
         pending_ = std::move (object);
+        fresh_.store (true, std::memory_order_release);
     }
 
     // Message thread: the newest object, as the base of the next changed copy.
@@ -57,10 +61,12 @@ public:
     // Audio thread: one try of the lock to take the newest object over, else the previous one.
     std::shared_ptr<T> get_current() noexcept
     {
-        if (lock_.tryEnter())
+        // The flag spares the spin word's read-modify-write on the many passes with nothing new.
+        if (fresh_.load (std::memory_order_acquire) && lock_.tryEnter())
         {
             if (pending_ != current_)
                 current_ = pending_;
+            fresh_.store (false, std::memory_order_relaxed);
             lock_.exit();
         }
         return current_;
@@ -73,5 +79,7 @@ private:
     std::shared_ptr<T> current_;
     std::shared_ptr<T> pending_;
     mutable juce::SpinLock lock_;
+    // Set by publish, cleared by the take-over; both under the spin word.
+    std::atomic<bool> fresh_ { false };
 };
 }

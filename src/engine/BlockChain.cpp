@@ -5,6 +5,9 @@
 #include "engine/VoiceBlock.h"
 #include "params/PluginParam.h"
 
+#include <array>
+#include <typeinfo>
+
 namespace vexa
 {
 std::shared_ptr<FxSequence> FxSequence::copy() const
@@ -241,7 +244,8 @@ std::shared_ptr<FxSequence> BlockChain::_adopt() noexcept
             b->take_activation();
     }
 
-    if (_reset_requested.exchange (false))
+    // Read first: the exchange alone would be a read-modify-write on every pass.
+    if (_reset_requested.load (std::memory_order_relaxed) && _reset_requested.exchange (false))
         _reset_blocks (*sequence);
 
     return sequence;
@@ -258,10 +262,10 @@ bool BlockChain::_is_on() const noexcept
     return chain_on == nullptr || chain_on->get_value01() > 0.5f;
 }
 
-void BlockChain::process (StereoBuffer& buffer, int n, float mix) noexcept
+std::shared_ptr<FxSequence> BlockChain::_begin_pass (StereoBuffer& buffer, int n, float mix, bool& on) noexcept
 {
     jassert (n <= dry_buffer.left.size);
-    const bool on = _is_on();
+    on = _is_on();
     on_smoother.set_target (on ? 1.0f : 0.0f);
 
     if (! (on_smoother.get_current() > 0.0f || on_smoother.is_moving()))
@@ -274,15 +278,17 @@ void BlockChain::process (StereoBuffer& buffer, int n, float mix) noexcept
             _adopt();
             was_reset = true;
         }
-        return;
+        return nullptr;
     }
 
     dry_buffer.left.copy_from (buffer.left, n);
     dry_buffer.right.copy_from (buffer.right, n);
     mix_smoother.set_target (mix);
+    return _adopt();
+}
 
-    const auto sequence = _adopt();
-    sequence->process (buffer, n, on);
+void BlockChain::_end_pass (StereoBuffer& buffer, int n) noexcept
+{
     was_reset = false;
 
     float* left = buffer.left.data;
@@ -296,6 +302,83 @@ void BlockChain::process (StereoBuffer& buffer, int n, float mix) noexcept
         left[i] = (1.0f - g) * dry_left[i] + g * left[i];
         right[i] = (1.0f - g) * dry_right[i] + g * right[i];
     }
+}
+
+void BlockChain::process (StereoBuffer& buffer, int n, float mix) noexcept
+{
+    bool on = false;
+    if (const auto sequence = _begin_pass (buffer, n, mix, on))
+    {
+        sequence->process (buffer, n, on);
+        _end_pass (buffer, n);
+    }
+}
+
+void BlockChain::process_group (BlockChain* const* chains, StereoBuffer* const* buffers, int count, int n, float mix) noexcept
+{
+    constexpr auto max_group = (size_t) VoiceBlock::max_group;
+    jassert (count <= VoiceBlock::max_group);
+    std::array<std::shared_ptr<FxSequence>, max_group> sequences;
+    std::array<BlockChain*, max_group> running;
+    std::array<StereoBuffer*, max_group> running_buffers;
+    std::array<bool, max_group> on;
+    size_t m = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (auto sequence = chains[i]->_begin_pass (*buffers[i], n, mix, on[m]))
+        {
+            sequences[m] = std::move (sequence);
+            running[m] = chains[i];
+            running_buffers[m] = buffers[i];
+            ++m;
+        }
+    }
+    if (m == 0)
+        return;
+
+    // Voices of one strip normally hold the same sequence; one that differs (a structural edit
+    // reaching the voices at different passes) runs alone.
+    const auto& first = sequences[0]->blocks;
+    const auto same_shape = [&first] (const FxSequence& other)
+    {
+        if (other.blocks.size() != first.size())
+            return false;
+        for (int b = 0; b < first.size(); ++b)
+            if (typeid (*other.blocks.getUnchecked (b)) != typeid (*first.getUnchecked (b)))
+                return false;
+        return true;
+    };
+
+    std::array<StereoBuffer*, max_group> group_buffers;
+    std::array<bool, max_group> group_on;
+    size_t grouped = 0;
+    for (size_t i = 0; i < m; ++i)
+    {
+        if (same_shape (*sequences[i]))
+        {
+            // Moved to the front, keeping their order.
+            std::swap (sequences[grouped], sequences[i]);
+            std::swap (running[grouped], running[i]);
+            std::swap (running_buffers[grouped], running_buffers[i]);
+            std::swap (on[grouped], on[i]);
+            group_buffers[grouped] = running_buffers[grouped];
+            group_on[grouped] = on[grouped];
+            ++grouped;
+        }
+    }
+
+    std::array<VoiceBlock*, max_group> blocks;
+    for (int b = 0; b < first.size(); ++b)
+    {
+        for (size_t i = 0; i < grouped; ++i)
+            blocks[i] = sequences[i]->blocks.getUnchecked (b);
+        VoiceBlock::process_group_with_on_off (blocks.data(), group_buffers.data(), group_on.data(), (int) grouped, n);
+    }
+    for (size_t i = grouped; i < m; ++i)
+        sequences[i]->process (*running_buffers[i], n, on[i]);
+
+    for (size_t i = 0; i < m; ++i)
+        running[i]->_end_pass (*running_buffers[i], n);
 }
 
 void BlockChain::process_midi (juce::MidiBuffer& midi, int n) noexcept

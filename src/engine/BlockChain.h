@@ -88,6 +88,10 @@ public:
 
     // n <= 32; mix 0..1 (dry..processed).
     void process (StereoBuffer& buffer, int n, float mix) noexcept;
+    // The chains of several voices (count <= VoiceBlock::max_group), each left exactly as its own
+    // process would leave it. Where the sequences hold blocks of the same types in the same order,
+    // each place in them runs across the voices at once.
+    static void process_group (BlockChain* const* chains, StereoBuffer* const* buffers, int count, int n, float mix) noexcept;
     // The buffer must have room for 128 further events (the note-off sweep writes them).
     void process_midi (juce::MidiBuffer& midi, int n) noexcept;
     void mod_pre (Voice* voice, int n) noexcept override;
@@ -132,6 +136,9 @@ private:
     std::shared_ptr<FxSequence> _adopt() noexcept;
     void _reset_blocks (const FxSequence& sequence) noexcept;
     bool _is_on() const noexcept;
+    // The first and last part of process; a null sequence when the chain is off and at rest.
+    std::shared_ptr<FxSequence> _begin_pass (StereoBuffer& buffer, int n, float mix, bool& on) noexcept;
+    void _end_pass (StereoBuffer& buffer, int n) noexcept;
 
     std::atomic<bool> _reset_requested { false };
     // Audio thread only: the generation whose activations have run.

@@ -199,6 +199,37 @@ void TheSynth::pre_render (StereoBuffer&, juce::MidiBuffer&, int) noexcept
     book.set_porta (is_on (porta_mode));
 }
 
+void TheSynth::render_voices (juce::AudioBuffer<float>&, int, int n) noexcept
+{
+    static_assert (max_voices <= VoiceBlock::max_group);
+    std::array<TheVoice*, max_voices> rendering;
+    std::array<BlockChain*, max_voices> chains {};
+    std::array<StereoBuffer*, max_voices> chain_buffers {};
+    size_t count = 0, chain_count = 0;
+    for (int i = 0; i < voices.size() && count < rendering.size(); ++i)
+    {
+        if (! voices.getUnchecked (i)->isActive())
+            continue;
+        auto* voice = get_voice (i);
+        voice->begin_block (n);
+        if (auto* chain = voice->render_front (n))
+        {
+            chains[chain_count] = chain;
+            chain_buffers[chain_count] = &voice->fil_buffer;
+            ++chain_count;
+        }
+        rendering[count++] = voice;
+    }
+
+    BlockChain::process_group (chains.data(), chain_buffers.data(), (int) chain_count, n, 1.0f);
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        rendering[i]->render_back (n);
+        rendering[i]->end_block (n);
+    }
+}
+
 void TheSynth::clear_buses (StereoBuffer&, int n) noexcept
 {
     if (n <= 0)

@@ -82,6 +82,9 @@ public:
     bool is_arp_running() const noexcept override;
     bool too_many_voices() const noexcept override;
     Voice* choose_voice_to_kill (Voice* exclude) noexcept override;
+    // Each voice's oscillator first, then the filter chains of all voices together (their cores
+    // side by side), then each voice's filter mix and envelope into the buses, in voice order.
+    void render_voices (juce::AudioBuffer<float>& buffer, int start, int n) noexcept override;
 
     Model* model = nullptr;
     std::shared_ptr<PluginParam> mono_mode, porta_mode, legato_time, poly;

@@ -94,7 +94,7 @@ void TheVoice::update_send_gains() noexcept
     send_r.set_target (send);
 }
 
-void TheVoice::render_block (StereoBuffer& out, int n) noexcept
+bool TheVoice::_render_osc (StereoBuffer& out, int n) noexcept
 {
     osc->render (n);
     if (osc->is_sounding())
@@ -111,14 +111,16 @@ void TheVoice::render_block (StereoBuffer& out, int n) noexcept
     const bool filter_on = is_on (fil_on);
     fil_on_ramp.set_target (filter_on ? 1.0f : 0.0f);
     if (! filter_on && ! fil_on_ramp.is_moving())
-        return;
+        return false;
 
     fil_mix_ramp.set_target (fil_chain_mix != nullptr ? fil_chain_mix->get_voice_modulated_value (this) : 1.0f);
     fil_buffer.left.copy_from (out.left, n);
     fil_buffer.right.copy_from (out.right, n);
-    if (fil_chain != nullptr)
-        fil_chain->process (fil_buffer, n, 1.0f);
+    return true;
+}
 
+void TheVoice::_mix_filter_section (StereoBuffer& out, int n) noexcept
+{
     for (int i = 0; i < n; ++i)
     {
         const float g = fil_on_ramp.next() * fil_mix_ramp.next();
@@ -136,8 +138,18 @@ void TheVoice::render_block (StereoBuffer& out, int n) noexcept
     }
 }
 
-void TheVoice::render (StereoBuffer&, int n) noexcept
+void TheVoice::render_block (StereoBuffer& out, int n) noexcept
 {
+    if (! _render_osc (out, n))
+        return;
+    if (fil_chain != nullptr)
+        fil_chain->process (fil_buffer, n, 1.0f);
+    _mix_filter_section (out, n);
+}
+
+BlockChain* TheVoice::render_front (int n) noexcept
+{
+    pass = Pass::skipped;
     if (kill_requested.load())
     {
         end_note();
@@ -145,18 +157,33 @@ void TheVoice::render (StereoBuffer&, int n) noexcept
         kill_requested.store (false);
         juce::FloatVectorOperations::clear (buffer.left.data, n);
         juce::FloatVectorOperations::clear (buffer.right.data, n);
-        return;
+        return nullptr;
     }
 
     const float p = compute_pitch (false);
     if (fil_chain != nullptr)
         fil_chain->set_note_pitch (frequency_of (p));
     if (book->mono && id != book->owner_voice)
-        return;
+        return nullptr;
 
     juce::FloatVectorOperations::clear (buffer.left.data, n);
     juce::FloatVectorOperations::clear (buffer.right.data, n);
-    render_block (buffer, n);
+    if (! _render_osc (buffer, n))
+    {
+        pass = Pass::dry;
+        return nullptr;
+    }
+    pass = Pass::filtered;
+    return fil_chain.get();
+}
+
+void TheVoice::render_back (int n) noexcept
+{
+    if (pass == Pass::skipped)
+        return;
+    if (pass == Pass::filtered)
+        _mix_filter_section (buffer, n);
+
     update_send_gains();
     env_level.set_target (amp_env.level_param);
 
@@ -175,6 +202,13 @@ void TheVoice::render (StereoBuffer&, int n) noexcept
         fx.left.data[i] += send_l.next() * l;
         fx.right.data[i] += send_r.next() * r;
     }
+}
+
+void TheVoice::render (StereoBuffer&, int n) noexcept
+{
+    if (auto* chain = render_front (n))
+        chain->process (fil_buffer, n, 1.0f);
+    render_back (n);
 }
 
 void TheVoice::on_note_start()

@@ -52,6 +52,11 @@ public:
     // Oscillator module and filter section, n <= 32 samples into out.
     void render_block (StereoBuffer& out, int n) noexcept;
     void update_send_gains() noexcept;
+    // render in two halves, so that the synthesiser can run the filter chains of all voices
+    // together in between: the front renders the oscillator and returns the chain to run on
+    // fil_buffer (null for none), the back mixes the filter section and adds into the buses.
+    BlockChain* render_front (int n) noexcept;
+    void render_back (int n) noexcept;
 
     void on_note_start() override;
     void render (StereoBuffer& view, int n) noexcept override;
@@ -74,5 +79,14 @@ public:
         fil_on_ramp { 0.02f }, fil_mix_ramp { 0.02f }, fil_gain_ramp { 0.02f };
     int cpu_mode = 0;
     float note = -1.0f;
+
+private:
+    // What the last render_front left for render_back.
+    enum class Pass { skipped, dry, filtered };
+    Pass pass = Pass::skipped;
+
+    // The oscillator module into out; true when the filter section runs (its input in fil_buffer).
+    bool _render_osc (StereoBuffer& out, int n) noexcept;
+    void _mix_filter_section (StereoBuffer& out, int n) noexcept;
 };
 }

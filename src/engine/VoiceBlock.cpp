@@ -9,6 +9,8 @@
 #include "params/ParamDecl.h"
 #include "params/PluginParam.h"
 
+#include <array>
+
 namespace vexa
 {
 namespace
@@ -223,7 +225,13 @@ void VoiceBlock::begin_note (float frequency_hz) noexcept
     start_note (frequency_hz);
 }
 
-void VoiceBlock::process_with_on_off (StereoBuffer& buffer, int n, bool chain_on) noexcept
+void VoiceBlock::process_group (VoiceBlock* const* blocks, StereoBuffer* const* buffers, int count, int n) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        blocks[i]->process (*buffers[i], n);
+}
+
+VoiceBlock::OnOff VoiceBlock::_begin_on_off (int n, bool chain_on) noexcept
 {
     jassert (n <= dry_copy->left.size);
     on_ramp.set_target (chain_on && is_switched_on() ? 1.0f : 0.0f);
@@ -236,27 +244,31 @@ void VoiceBlock::process_with_on_off (StereoBuffer& buffer, int n, bool chain_on
             reset();
             was_reset = true;
         }
-        return;
+        return OnOff::skip;
     }
 
     was_reset = false;
+    return on_ramp.rests_at (1.0f) ? OnOff::on : OnOff::ramping;
+}
+
+void VoiceBlock::_scan_for_clip (const StereoBuffer& buffer, int n) noexcept
+{
+    const float* left = buffer.left.data;
+    const float* right = buffer.right.data;
+    for (int i = 0; i < n; ++i)
+    {
+        if (std::abs (left[i]) > 1.0f || std::abs (right[i]) > 1.0f)
+        {
+            samples_since_clip.store (0, std::memory_order_relaxed);
+            break;
+        }
+    }
+}
+
+void VoiceBlock::_process_ramping (StereoBuffer& buffer, int n) noexcept
+{
     float* left = buffer.left.data;
     float* right = buffer.right.data;
-
-    if (on_ramp.rests_at (1.0f))
-    {
-        process (buffer, n);
-        for (int i = 0; i < n; ++i)
-        {
-            if (std::abs (left[i]) > 1.0f || std::abs (right[i]) > 1.0f)
-            {
-                samples_since_clip.store (0, std::memory_order_relaxed);
-                break;
-            }
-        }
-        return;
-    }
-
     const float* dry_left = dry_copy->left.data;
     const float* dry_right = dry_copy->right.data;
     dry_copy->left.copy_from (buffer.left, n);
@@ -275,6 +287,47 @@ void VoiceBlock::process_with_on_off (StereoBuffer& buffer, int n, bool chain_on
     }
     if (clipped)
         samples_since_clip.store (0, std::memory_order_relaxed);
+}
+
+void VoiceBlock::process_with_on_off (StereoBuffer& buffer, int n, bool chain_on) noexcept
+{
+    switch (_begin_on_off (n, chain_on))
+    {
+        case OnOff::skip: return;
+        case OnOff::on:
+            process (buffer, n);
+            _scan_for_clip (buffer, n);
+            return;
+        case OnOff::ramping: _process_ramping (buffer, n); return;
+    }
+}
+
+void VoiceBlock::process_group_with_on_off (VoiceBlock* const* blocks, StereoBuffer* const* buffers, const bool* chain_on,
+                                            int count, int n) noexcept
+{
+    jassert (count <= max_group);
+    std::array<VoiceBlock*, max_group> on_blocks;
+    std::array<StereoBuffer*, max_group> on_buffers;
+    int on_count = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        switch (blocks[i]->_begin_on_off (n, chain_on[i]))
+        {
+            case OnOff::skip: break;
+            case OnOff::on:
+                on_blocks[(size_t) on_count] = blocks[i];
+                on_buffers[(size_t) on_count] = buffers[i];
+                ++on_count;
+                break;
+            case OnOff::ramping: blocks[i]->_process_ramping (*buffers[i], n); break;
+        }
+    }
+
+    if (on_count == 0)
+        return;
+    on_blocks[0]->process_group (on_blocks.data(), on_buffers.data(), on_count, n);
+    for (int i = 0; i < on_count; ++i)
+        on_blocks[(size_t) i]->_scan_for_clip (*on_buffers[(size_t) i], n);
 }
 
 juce::ValueTree VoiceBlock::_strip_node() const

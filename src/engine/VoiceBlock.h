@@ -81,6 +81,10 @@ public:
     virtual void prepare (double sample_rate) {}
     // In place on n <= 32 samples.
     virtual void process (StereoBuffer& buffer, int n) noexcept {}
+    // The same block of every voice at once, each left exactly as its own process would leave it:
+    // blocks[0] is this block, all of one type, each with its voice's buffer. A type whose core is
+    // one long chain of dependent steps runs the voices side by side to fill that chain's idle time.
+    virtual void process_group (VoiceBlock* const* blocks, StereoBuffer* const* buffers, int count, int n) noexcept;
     virtual void start_note (float frequency_hz) noexcept {}
     virtual void set_note_pitch (float frequency_hz) noexcept {}
     // Unipolar values in 0..1, bipolar ones in -0.5..0.5 (as set_mod_flag told).
@@ -163,6 +167,11 @@ public:
     // block's switch, resets once at 0 and skips, processes in place at 1, crossfades against
     // the dry copy while ramping; counts samples since the output last left [-1, 1].
     void process_with_on_off (StereoBuffer& buffer, int n, bool chain_on) noexcept;
+    // process_with_on_off for the same block of several voices (count <= max_group), all of one
+    // type: the ones resting fully on go through the type's process_group together.
+    static void process_group_with_on_off (VoiceBlock* const* blocks, StereoBuffer* const* buffers, const bool* chain_on,
+                                           int count, int n) noexcept;
+    static constexpr int max_group = 32;
 
     // ---- stored properties (message thread) ----
     // Writes only a property the strip's node already has, with the undo manager.
@@ -206,6 +215,12 @@ public:
 
 private:
     std::atomic<bool> _activation_pending { false };
+
+    enum class OnOff { skip, on, ramping };
+    // Ramps toward the target, resets once at rest at 0, counts samples.
+    OnOff _begin_on_off (int n, bool chain_on) noexcept;
+    void _scan_for_clip (const StereoBuffer& buffer, int n) noexcept;
+    void _process_ramping (StereoBuffer& buffer, int n) noexcept;
 
     void _on_strip_property_changed (juce::String name);
     juce::ValueTree _strip_node() const;

@@ -3,6 +3,8 @@
 #include "ids/StateIds.h"
 #include "synth/Voice.h"
 
+#include <cstring>
+
 namespace vexa
 {
 namespace
@@ -31,8 +33,26 @@ PluginParam::PluginParam (juce::AudioParameterFloat& host_parameter, int decimal
 float PluginParam::_offset_to_value (float offset) const noexcept
 {
     const float x = juce::jlimit (0.0f, 1.0f, get_value01() + offset * description.mod_scale);
+    // Most reads repeat the last position (an unmodulated parameter, read by every voice and
+    // block): the range's conversion and snapping, calls through function objects, run only for a
+    // new one.
+    std::uint32_t x_bits;
+    std::memcpy (&x_bits, &x, sizeof x_bits);
+    const auto last = _last_conversion.load (std::memory_order_relaxed);
+    if (static_cast<std::uint32_t> (last >> 32) == x_bits)
+    {
+        const auto value_bits = static_cast<std::uint32_t> (last);
+        float value;
+        std::memcpy (&value, &value_bits, sizeof value);
+        return value;
+    }
+
     const auto& range = float_value->get_range();
-    return range.snapToLegalValue (range.convertFrom0to1 (x));
+    const float value = range.snapToLegalValue (range.convertFrom0to1 (x));
+    std::uint32_t value_bits;
+    std::memcpy (&value_bits, &value, sizeof value_bits);
+    _last_conversion.store ((static_cast<std::uint64_t> (x_bits) << 32) | value_bits, std::memory_order_relaxed);
+    return value;
 }
 
 float PluginParam::get_modulated_value() const noexcept

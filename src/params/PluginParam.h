@@ -4,6 +4,8 @@
 #include "params/ParamDescription.h"
 #include "params/ParamModOffsets.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace vexa
@@ -52,6 +54,10 @@ public:
 
 private:
     float _offset_to_value (float offset) const noexcept;
+
+    // The last position in 0..1 and its value, as bit patterns in one word, so that any thread
+    // reads a matching pair. Starts with a position no read produces.
+    mutable std::atomic<std::uint64_t> _last_conversion { 0xffffffff00000000ull };
     void _set_in_gesture (float value01);
 };
 

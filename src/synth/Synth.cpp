@@ -86,15 +86,20 @@ void Synth::renderNextSubBlock (juce::AudioBuffer<float>& buffer, int start, int
 
     {
         const juce::ScopedLock lock (voicesLock);
-        for (auto* voice : juce::MPESynthesiser::voices)
-            if (voice->isActive())
-                voice->renderNextBlock (buffer, start, n);
+        render_voices (buffer, start, n);
     }
 
     process_fx (view, n);
     // Also advances the provider's running sample counter.
     if (mod_src_provider != nullptr)
         mod_src_provider->global_post_render (n);
+}
+
+void Synth::render_voices (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+{
+    for (auto* voice : juce::MPESynthesiser::voices)
+        if (voice->isActive())
+            voice->renderNextBlock (buffer, start, n);
 }
 
 void Synth::handleMidiEvent (const juce::MidiMessage& message)

@@ -68,6 +68,8 @@ public:
     virtual bool is_arp_running() const noexcept { return false; }
     virtual bool too_many_voices() const noexcept { return false; }
     virtual Voice* choose_voice_to_kill (Voice* /*exclude*/) noexcept { return nullptr; }
+    // Every active voice into the buffer at start, under the voice lock; one after another here.
+    virtual void render_voices (juce::AudioBuffer<float>& buffer, int start, int n) noexcept;
 
     int voice_count;
     double sample_rate = -1.0;

@@ -131,21 +131,28 @@ void Voice::noteKeyStateChanged()
         provider->key_state_changed (this);
 }
 
-void Voice::renderNextBlock (juce::AudioBuffer<float>& output, int start, int n)
+void Voice::begin_block (int n) noexcept
 {
-    auto* provider = synth->mod_src_provider;
-    if (provider != nullptr)
+    if (auto* provider = synth->mod_src_provider)
         provider->start_voice (this, n);
     if (auto* registry = synth->param_registry.get())
         registry->advance_voice_modulation (this, n);
+}
 
-    auto view = StereoBuffer::view (output.getWritePointer (0, start), output.getWritePointer (1, start), n);
-    render (view, n);
-
-    if (provider != nullptr)
+void Voice::end_block (int n) noexcept
+{
+    if (auto* provider = synth->mod_src_provider)
         provider->process_voice (this, n);
     if (amp_env.stage == AnalogADSR::idle)
         end_note();
+}
+
+void Voice::renderNextBlock (juce::AudioBuffer<float>& output, int start, int n)
+{
+    begin_block (n);
+    auto view = StereoBuffer::view (output.getWritePointer (0, start), output.getWritePointer (1, start), n);
+    render (view, n);
+    end_block (n);
 }
 
 void Voice::end_note() noexcept

@@ -55,6 +55,10 @@ public:
     void noteKeyStateChanged() override;
     void renderNextBlock (juce::AudioBuffer<double>&, int, int) override {}
     void renderNextBlock (juce::AudioBuffer<float>& output, int start, int n) override;
+    // What renderNextBlock does before and after render, for a synthesiser that renders its
+    // voices in stages: the voice's modulation for the block, then its sources and the note's end.
+    void begin_block (int n) noexcept;
+    void end_block (int n) noexcept;
     // The rate arrives through set_sample_rate.
     void setCurrentSampleRate (double) override {}
 

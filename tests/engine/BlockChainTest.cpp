@@ -353,3 +353,72 @@ TEST_F (BlockChainTest, ResetRequestRunsOnTheNextAudioPassAndModValuesPassSwitch
     EXPECT_EQ (two.resets, 2);
 }
 }
+
+namespace vexa
+{
+// The voices' chains run as a group must each give what the chain alone gives, while their states
+// part: blocks of different gains, a block inserted into some voices only (their sequences differ),
+// blocks fading in and out, and the chain switch fading all of them out.
+TEST_F (BlockChainTest, GroupOfVoicesIsBitForBitEachChainAlone)
+{
+    constexpr int voices = 4;
+    auto& strip = rig->make_strip ("fil", {}, false);
+    std::array<std::vector<BlockChain*>, 2> sides;   // alone, grouped
+    for (auto& side : sides)
+    {
+        for (int v = 0; v < voices; ++v)
+        {
+            auto& chain = rig->make_chain (strip, { test::gain_block (1), test::gain_block (2) }, nullptr, "fil_on");
+            chain.prepare (44100.0);
+            chain.insert_block ("GainBlock_1", 0);
+            chain.start_note (440.0f);
+            EngineRig::block (chain, "GainBlock_1").factor = 1.5f + (float) v;
+            side.push_back (&chain);
+        }
+    }
+
+    struct Edit
+    {
+        int pass;
+        std::function<void (std::vector<BlockChain*>&)> apply;
+    };
+    const Edit edits[] = {
+        { 5, [] (auto& chains) { chains[2]->insert_block ("GainBlock_2", 1); } },
+        { 9, [] (auto& chains) { chains[3]->insert_block ("GainBlock_2", 1); } },
+        { 15, [this] (auto&) { rig->set01 ("fil_GainBlock_1_IsOn", 0.0f); } },
+        { 30, [this] (auto&) { rig->set01 ("fil_GainBlock_1_IsOn", 1.0f); } },
+        { 45, [] (auto& chains) { chains[0]->insert_block ("GainBlock_2", 1); } },
+        { 60, [this] (auto&) { rig->set01 ("fil_on", 0.0f); } },
+    };
+
+    std::array<StereoBuffer, voices> alone { StereoBuffer (32), StereoBuffer (32), StereoBuffer (32), StereoBuffer (32) };
+    std::array<StereoBuffer, voices> grouped { StereoBuffer (32), StereoBuffer (32), StereoBuffer (32), StereoBuffer (32) };
+    std::array<StereoBuffer*, voices> grouped_buffers { &grouped[0], &grouped[1], &grouped[2], &grouped[3] };
+    int differing = 0;
+    for (int pass = 0; pass < 80; ++pass)
+    {
+        for (const auto& edit : edits)
+            if (edit.pass == pass)
+                for (auto& side : sides)
+                    edit.apply (side);
+
+        const int n = 1 + (pass * 11) % 32;
+        test::RealtimeGuard guard;
+        for (size_t v = 0; v < voices; ++v)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                alone[v].left.data[i] = grouped[v].left.data[i] = 0.1f * (float) (v + 1) + (float) i / 1000.0f;
+                alone[v].right.data[i] = grouped[v].right.data[i] = -0.2f + (float) (pass % 7) / 100.0f;
+            }
+            sides[0][v]->process (alone[v], n, 0.8f);
+        }
+        BlockChain::process_group (sides[1].data(), grouped_buffers.data(), voices, n, 0.8f);
+        for (size_t v = 0; v < voices; ++v)
+            for (int i = 0; i < n; ++i)
+                differing += (alone[v].left.data[i] != grouped[v].left.data[i]) + (alone[v].right.data[i] != grouped[v].right.data[i]);
+    }
+    EXPECT_EQ (differing, 0);
+    EXPECT_TRUE (sides[1][0]->on_smoother.is_moving() || sides[1][0]->on_smoother.rests_at (0.0f));
+}
+}

@@ -3,6 +3,7 @@
 #include "dsp/SaturationCurves.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vexa
@@ -161,11 +162,11 @@ void AnalogFilterBlock::_set_model (int m, float c, float r) noexcept
     }
 }
 
-void AnalogFilterBlock::process (StereoBuffer& buffer, int n) noexcept
+AnalogFilterBlock::Pass AnalogFilterBlock::_begin_pass (StereoBuffer& buffer, int n) noexcept
 {
     // The models have no coefficients before their first prepare.
     if (oberheim_left == nullptr || oberheim_left->sample_rate <= 0.0)
-        return;
+        return Pass::unprepared;
 
     update_param_smoother (analog::reso);
     update_param_smoother (analog::track);
@@ -191,15 +192,47 @@ void AnalogFilterBlock::process (StereoBuffer& buffer, int n) noexcept
     const bool settled_ladder = m == ladder_model && ! host_left.is_switching() && ! host_right.is_switching()
                                 && host_left.current == ladder_model && host_right.current == ladder_model;
     if (settled_ladder)
-    {
-        process_ladder_pair (*ladder_left, *ladder_right, buffer.left.data, buffer.right.data, n);
-    }
-    else
-    {
-        host_left.process (buffer.left.data, n);
-        host_right.process (buffer.right.data, n);
-    }
+        return Pass::ladder;
+
+    host_left.process (buffer.left.data, n);
+    host_right.process (buffer.right.data, n);
+    return Pass::done;
+}
+
+void AnalogFilterBlock::_end_pass (StereoBuffer& buffer, int n) noexcept
+{
     scale (buffer, 3.0f, n);
+}
+
+void AnalogFilterBlock::process (StereoBuffer& buffer, int n) noexcept
+{
+    const auto pass = _begin_pass (buffer, n);
+    if (pass == Pass::unprepared)
+        return;
+    if (pass == Pass::ladder)
+        process_ladder_pair (*ladder_left, *ladder_right, buffer.left.data, buffer.right.data, n);
+    _end_pass (buffer, n);
+}
+
+void AnalogFilterBlock::process_group (VoiceBlock* const* blocks, StereoBuffer* const* buffers, int count, int n) noexcept
+{
+    std::array<LadderJob, max_group> ladders {};
+    std::array<Pass, max_group> passes;
+    int ladder_count = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        auto& block = static_cast<AnalogFilterBlock&> (*blocks[i]);
+        auto& buffer = *buffers[i];
+        passes[(size_t) i] = block._begin_pass (buffer, n);
+        if (passes[(size_t) i] == Pass::ladder)
+            ladders[(size_t) ladder_count++] = { block.ladder_left.get(), block.ladder_right.get(), buffer.left.data, buffer.right.data };
+    }
+
+    process_ladder_group (ladders.data(), ladder_count, n);
+
+    for (int i = 0; i < count; ++i)
+        if (passes[(size_t) i] != Pass::unprepared)
+            _end_pass (*buffers[i], n);
 }
 
 //==================================================================================================

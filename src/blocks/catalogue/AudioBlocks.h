@@ -436,6 +436,8 @@ public:
     void prepare (double rate) override;
     void reset() noexcept override;
     void process (StereoBuffer& buffer, int n) noexcept override;
+    // Settled ladders of all the voices run side by side.
+    void process_group (VoiceBlock* const* blocks, StereoBuffer* const* buffers, int count, int n) noexcept override;
     // A new note never cross-fades: the current type is heard at once, from cleared states.
     void start_note (float frequency_hz) noexcept override;
     void set_note_pitch (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
@@ -454,6 +456,11 @@ public:
 
 private:
     int _chosen_model() const noexcept;
+    enum class Pass { unprepared, done, ladder };
+    // process up to the models: a settled ladder is left to the caller (then _end_pass), any
+    // other model has run.
+    Pass _begin_pass (StereoBuffer& buffer, int n) noexcept;
+    static void _end_pass (StereoBuffer& buffer, int n) noexcept;
     // Hands cut-off and resonance to both instances of model m, mapped as that model expects.
     void _set_model (int m, float cutoff_hz, float reso) noexcept;
 };

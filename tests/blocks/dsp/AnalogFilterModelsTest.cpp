@@ -321,3 +321,67 @@ TEST (AnalogFilterModels, LadderPairIsBitForBitTwoSingleLadders)
     }
 }
 }
+
+namespace vexa
+{
+// Voices run side by side must each be what their own stereo ladder alone gives: groups narrower
+// and wider than one pass, voices set apart, blocks of changing length.
+TEST (AnalogFilterModels, LadderGroupIsBitForBitEachVoiceAlone)
+{
+    struct Voice
+    {
+        float cutoff, resonance, level;
+    };
+    const Voice settings[] = {
+        { 1800.0f, 0.35f, 0.25f }, { 200.0f, 0.0f, 1.0f }, { 5000.0f, 1.0f, 8.0f },
+        { 900.0f, 0.5f, 3.0e-8f }, { 12000.0f, 0.8f, 0.5f }, { 60.0f, 0.2f, 2.0f },
+    };
+    for (int count : { 1, 2, 3, 6, 8, 11 })
+    {
+        SCOPED_TRACE (count);
+        struct Side
+        {
+            std::shared_ptr<ValimakiLadder> left = make_valimaki_ladder(), right = make_valimaki_ladder();
+            float x_left[32], x_right[32];
+        };
+        std::vector<Side> alone ((size_t) count), grouped ((size_t) count);
+        for (auto* sides : { &alone, &grouped })
+            for (auto& side : *sides)
+                for (auto* l : { side.left.get(), side.right.get() })
+                    l->prepare (48000.0);
+
+        std::vector<LadderJob> jobs;
+        for (auto& side : grouped)
+            jobs.push_back ({ side.left.get(), side.right.get(), side.x_left, side.x_right });
+        juce::Random random (7);
+        int differing = 0;
+        {
+            test::RealtimeGuard guard;
+            for (int block = 0; block < 200; ++block)
+            {
+                const int n = 1 + (block * 7) % 32;
+                for (size_t v = 0; v < (size_t) count; ++v)
+                {
+                    const auto& s = settings[v % std::size (settings)];
+                    for (int i = 0; i < n; ++i)
+                    {
+                        alone[v].x_left[i] = grouped[v].x_left[i] = s.level * (random.nextFloat() * 2.0f - 1.0f);
+                        alone[v].x_right[i] = grouped[v].x_right[i] = s.level * std::sin (0.03f * (float) (v + 1) * (float) (block * 32 + i));
+                    }
+                    for (auto* side : { &alone[v], &grouped[v] })
+                    {
+                        side->left->set (s.cutoff * (1.0f + 0.1f * (float) v), s.resonance);
+                        side->right->set (s.cutoff * 1.1f, s.resonance);
+                    }
+                    process_ladder_pair (*alone[v].left, *alone[v].right, alone[v].x_left, alone[v].x_right, n);
+                }
+                process_ladder_group (jobs.data(), count, n);
+                for (size_t v = 0; v < (size_t) count; ++v)
+                    for (int i = 0; i < n; ++i)
+                        differing += (alone[v].x_left[i] != grouped[v].x_left[i]) + (alone[v].x_right[i] != grouped[v].x_right[i]);
+            }
+        }
+        EXPECT_EQ (differing, 0);
+    }
+}
+}
