@@ -22,6 +22,16 @@ CpuFeatures cpu_features()
     return f;
 }
 
+bool has_avx() noexcept
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+#else
+    return false;
+#endif
+}
+
 void zero_sleep() noexcept
 {
     sched_yield();

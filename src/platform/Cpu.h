@@ -13,6 +13,10 @@ struct CpuFeatures
 
 CpuFeatures cpu_features();
 
+// Whether the processor and the system run AVX instructions. Asks the processor directly, without
+// allocating: any thread, also while static objects are being made.
+bool has_avx() noexcept;
+
 // Gives the rest of the time slice to other threads, as Windows' Sleep (0) does.
 void zero_sleep() noexcept;
 }

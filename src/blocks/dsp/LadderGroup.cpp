@@ -244,7 +244,7 @@ namespace
   #define VEXA_QUAD_LADDERS 1
     // Processors with AVX run two voices in the four lanes of one vector: half the operations.
     // The lanes' arithmetic stays the same, without fused multiply-adds, so the output does too.
-    const bool quad_lanes_available = platform::cpu_features().avx;
+    const bool quad_lanes_available = platform::has_avx();
 
     struct QuadLanes
     {
