@@ -1,9 +1,12 @@
 #include "blocks/dsp/AnalogFilterModels.h"
+#include "blocks/dsp/LadderGroup.h"
 #include "blocks/dsp/MultimodeFilter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -62,6 +65,39 @@ void BM_LadderPairVoice (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * 32);
 }
 BENCHMARK (BM_LadderPairVoice)->Name ("LADDER_PAIR");
+
+// The settled ladders of k voices run as one group, as the engine runs a filter chain's place
+// across its voices; an item is one sample of one voice.
+void BM_LadderGroup (benchmark::State& state)
+{
+    const auto voices = static_cast<size_t> (state.range (0));
+    std::vector<std::shared_ptr<vexa::ValimakiLadder>> ladders;
+    std::vector<std::array<float, 32>> buffers (2 * voices);
+    std::vector<vexa::LadderJob> jobs;
+    for (size_t v = 0; v < voices; ++v)
+    {
+        auto left = vexa::make_valimaki_ladder();
+        auto right = vexa::make_valimaki_ladder();
+        left->prepare (48000.0);
+        right->prepare (48000.0);
+        jobs.push_back ({ left.get(), right.get(), buffers[2 * v].data(), buffers[2 * v + 1].data() });
+        ladders.push_back (std::move (left));
+        ladders.push_back (std::move (right));
+    }
+    int t = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 32; ++i, ++t)
+            for (size_t b = 0; b < buffers.size(); ++b)
+                buffers[b][(size_t) i] = 0.25f * std::sin ((0.05f + 0.001f * (float) b) * static_cast<float> (t & 4095));
+        for (auto& ladder : ladders)
+            ladder->set (1200.0f, 0.5f);
+        vexa::process_ladder_group (jobs.data(), static_cast<int> (voices), 32);
+        benchmark::DoNotOptimize (buffers.data());
+    }
+    state.SetItemsProcessed (state.iterations() * 32 * static_cast<int64_t> (voices));
+}
+BENCHMARK (BM_LadderGroup)->Name ("LADDER_GROUP")->Arg (1)->Arg (2)->Arg (4)->Arg (8);
 
 // The multimode block's single routing: one filter per channel.
 void BM_MultimodeFilterVoice (benchmark::State& state)

@@ -295,12 +295,28 @@ void BlockChain::_end_pass (StereoBuffer& buffer, int n) noexcept
     float* right = buffer.right.data;
     const float* dry_left = dry_buffer.left.data;
     const float* dry_right = dry_buffer.right.data;
-    for (int i = 0; i < n; ++i)
+    const auto crossfade = [&] (auto&& next_gain)
     {
-        const float m = mix_smoother.next();
-        const float g = on_smoother.next() * m;
-        left[i] = (1.0f - g) * dry_left[i] + g * left[i];
-        right[i] = (1.0f - g) * dry_right[i] + g * right[i];
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = next_gain();
+            left[i] = (1.0f - g) * dry_left[i] + g * left[i];
+            right[i] = (1.0f - g) * dry_right[i] + g * right[i];
+        }
+    };
+    // Both ramps at rest hold one gain for the whole block: most blocks read a constant.
+    if (! (on_smoother.is_moving() || mix_smoother.is_moving()))
+    {
+        const float g = on_smoother.get_target() * mix_smoother.get_target();
+        crossfade ([g] { return g; });
+    }
+    else
+    {
+        crossfade ([this]
+        {
+            const float m = mix_smoother.next();
+            return on_smoother.next() * m;
+        });
     }
 }
 

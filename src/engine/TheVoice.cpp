@@ -189,18 +189,31 @@ void TheVoice::render_back (int n) noexcept
 
     auto& dry = *the_synth->dry_bus;
     auto& fx = *the_synth->fx_bus;
-    for (int i = 0; i < n; ++i)
+    const auto add_into_buses = [&] (auto&& level, auto&& to_dry_l, auto&& to_dry_r, auto&& to_fx_l, auto&& to_fx_r)
     {
-        const float level = env_level.next();
-        const float e = amp_env.process_sample();
-        const float a = e * level;
-        // On top of the oscillator module's own 0.25: headroom for many voices.
-        const float l = a * buffer.left.data[i] * 0.25f;
-        const float r = a * buffer.right.data[i] * 0.25f;
-        dry.left.data[i] += dry_l.next() * l;
-        dry.right.data[i] += dry_r.next() * r;
-        fx.left.data[i] += send_l.next() * l;
-        fx.right.data[i] += send_r.next() * r;
+        for (int i = 0; i < n; ++i)
+        {
+            const float e = amp_env.process_sample();
+            const float a = e * level();
+            // On top of the oscillator module's own 0.25: headroom for many voices.
+            const float l = a * buffer.left.data[i] * 0.25f;
+            const float r = a * buffer.right.data[i] * 0.25f;
+            dry.left.data[i] += to_dry_l() * l;
+            dry.right.data[i] += to_dry_r() * r;
+            fx.left.data[i] += to_fx_l() * l;
+            fx.right.data[i] += to_fx_r() * r;
+        }
+    };
+    // Ramps at rest hold their targets for the whole block: most blocks read constants.
+    if (! (env_level.is_moving() || dry_l.is_moving() || dry_r.is_moving() || send_l.is_moving() || send_r.is_moving()))
+    {
+        const auto held = [] (const ParamSmoother& s) { return [v = s.get_target()] { return v; }; };
+        add_into_buses (held (env_level), held (dry_l), held (dry_r), held (send_l), held (send_r));
+    }
+    else
+    {
+        const auto ramp = [] (ParamSmoother& s) { return [&s] { return s.next(); }; };
+        add_into_buses (ramp (env_level), ramp (dry_l), ramp (dry_r), ramp (send_l), ramp (send_r));
     }
 }
 

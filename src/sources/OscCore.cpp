@@ -10,6 +10,7 @@
  #include <emmintrin.h>
 #endif
 #include <tuple>
+#include <type_traits>
 
 namespace vexa
 {
@@ -62,19 +63,6 @@ namespace
     {
         int i = 0;
 #if defined(__SSE2__)
-        const auto cos2pi4 = [] (__m128 t) noexcept
-        {
-            const __m128 a = _mm_andnot_ps (_mm_set1_ps (-0.0f), t);
-            // At 2^23 and above every float is whole; below, truncation to 32 bits is exact.
-            const __m128 whole = _mm_cmpge_ps (a, _mm_set1_ps (8388608.0f));
-            const __m128 f = _mm_andnot_ps (whole, _mm_sub_ps (a, _mm_cvtepi32_ps (_mm_cvttps_epi32 (a))));
-            const __m128 h = _mm_sub_ps (f, _mm_set1_ps (0.5f));
-            const __m128 q = _mm_mul_ps (h, h);
-            __m128 p = _mm_sub_ps (_mm_set1_ps (59.87f), _mm_mul_ps (_mm_set1_ps (55.9f), q));
-            p = _mm_sub_ps (_mm_mul_ps (p, q), _mm_set1_ps (19.45375f));
-            p = _mm_add_ps (_mm_mul_ps (p, q), _mm_set1_ps (0.9975f));
-            return _mm_xor_ps (p, _mm_set1_ps (-0.0f));
-        };
         const auto tanh4 = [] (__m128 x) noexcept
         {
             const __m128 x2 = _mm_mul_ps (x, x);
@@ -297,7 +285,7 @@ void OscCore::render (float* left, float* right, int n, float frequency) noexcep
         Syntify5::analyse_two (*modulator_, modulator_in, modulator_phase, modulator_magnitude,
                                *carrier_, l_out, carrier_phase, carrier_magnitude, count);
 
-        float depth[chunk], brass[chunk], drive[chunk], level[chunk], blend[chunk], spread[chunk], fm[chunk];
+        float depth[chunk], brass[chunk], drive[chunk], level[chunk], blend[chunk], spread[chunk];
         fm_depth_.fill (depth, count);
         brass_.fill (brass, count);
         sq_drive_.fill (drive, count);
@@ -305,31 +293,66 @@ void OscCore::render (float* left, float* right, int n, float frequency) noexcep
         sq_blend_.fill (blend, count);
         spread_.fill (spread, count);
 
-        Syntify5::Glides modulator_glides, carrier_glides;
-        modulator_->take_glides (modulator_glides, count);
-        carrier_->take_glides (carrier_glides, count);
-
-        // The feedback loop is one chain that must go sample by sample. The carrier's step for a
-        // sample needs only that sample's FM, so it rides along: the processor works on it while
-        // the loop waits on its chain for the next sample.
-        for (int i = 0; i < count; ++i)
+        Syntify5::Run modulator_run, carrier_run;
+        modulator_->begin_run (modulator_run, modulator_phase, count);
+        carrier_->begin_run (carrier_run, carrier_phase, count);
+        // Only the carrier takes the string path, so the modulator's is normally off throughout.
+        const auto loop = [&] (auto modulator_mode, auto carrier_mode) noexcept
         {
-            // The modulator, re-synthesised with its own phase fed back through the dirt and brass paths.
-            const float y = modulator_magnitude[i] * cos2pi (modulator_->process (modulator_phase[i], feedback_, modulator_glides, i));
-            const float lp = biquad_tick (brass_lp_, y);
-            const float hp = biquad_tick (dirt_hp_, 5.0f * tanh_pade (dirt_drive * y));
-            feedback_ = dirt_gain * hp + brass[i] * lp;
-            fm[i] = depth[i] * y;
-            carrier_phase[i] = carrier_->process (carrier_phase[i], fm[i], carrier_glides, i);
-        }
+            _feedback_loop<decltype (modulator_mode)::value, decltype (carrier_mode)::value> (
+                modulator_run, carrier_run, modulator_magnitude, depth, brass, dirt_drive, dirt_gain, carrier_phase, count);
+        };
+        using Off = std::integral_constant<int, 0>;
+        using On = std::integral_constant<int, 1>;
+        using PerSample = std::integral_constant<int, 2>;
+        if (modulator_run.string != 0)
+            loop (PerSample {}, PerSample {});
+        else if (carrier_run.string == 0)
+            loop (Off {}, Off {});
+        else if (carrier_run.string == 1)
+            loop (Off {}, On {});
+        else
+            loop (Off {}, PerSample {});
 
         // l_out and r_out take mid + side and mid - side, then their DC blockers.
         square_and_spread (carrier_phase, carrier_magnitude, drive, level, blend, spread, l_out, r_out, count);
+        // The states in locals: the outputs' stores cannot then be taken as changing them.
+        Biquad dc_left = dc_left_, dc_right = dc_right_;
         for (int i = 0; i < count; ++i)
         {
-            l_out[i] = biquad_tick (dc_left_, l_out[i]);
-            r_out[i] = biquad_tick (dc_right_, r_out[i]);
+            l_out[i] = biquad_tick_chained (dc_left, l_out[i]);
+            r_out[i] = biquad_tick_chained (dc_right, r_out[i]);
         }
+        dc_left_.s1 = dc_left.s1;
+        dc_left_.s2 = dc_left.s2;
+        dc_right_.s1 = dc_right.s1;
+        dc_right_.s2 = dc_right.s2;
     }
+}
+
+template <int modulator_string, int carrier_string>
+void OscCore::_feedback_loop (Syntify5::Run& modulator, Syntify5::Run& carrier, const float* modulator_magnitude, const float* depth,
+                              const float* brass, float dirt_drive, float dirt_gain, float* carrier_phase, int n) noexcept
+{
+    // The feedback loop is one chain that must go sample by sample; its states live in locals so
+    // that the chain never waits on memory. The carrier's step for a sample needs only that
+    // sample's FM, so it rides along: the processor works on it while the loop waits on its chain.
+    float feedback = feedback_;
+    Biquad lp = brass_lp_, hp = dirt_hp_;
+    for (int i = 0; i < n; ++i)
+    {
+        // The modulator, re-synthesised with its own phase fed back through the dirt and brass paths.
+        // m x cos2pi (t) as (-m) x -cos2pi (t): the same value, with the sign off the chain.
+        const float y = -modulator_magnitude[i] * minus_cos2pi_chained (Syntify5::step<modulator_string> (modulator, i, feedback));
+        const float l = biquad_tick_chained (lp, y);
+        const float h = biquad_tick_chained (hp, 5.0f * tanh_pade (dirt_drive * y));
+        feedback = dirt_gain * h + brass[i] * l;
+        carrier_phase[i] = Syntify5::step<carrier_string> (carrier, i, depth[i] * y);
+    }
+    feedback_ = feedback;
+    brass_lp_.s1 = lp.s1;
+    brass_lp_.s2 = lp.s2;
+    dirt_hp_.s1 = hp.s1;
+    dirt_hp_.s2 = hp.s2;
 }
 }

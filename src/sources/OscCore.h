@@ -45,6 +45,9 @@ public:
 
 private:
     float _read (const std::shared_ptr<PluginParam>& param) const noexcept { return get_param_value (param); }
+    template <int modulator_string, int carrier_string>
+    void _feedback_loop (Syntify5::Run& modulator, Syntify5::Run& carrier, const float* modulator_magnitude, const float* depth,
+                         const float* brass, float dirt_drive, float dirt_gain, float* carrier_phase, int n) noexcept;
 
     Voice* voice_;
     double sample_rate_ = -1.0;

@@ -129,4 +129,114 @@ void Syntify5::analyse_two (Syntify5& a, const float* in_a, float* phase_a, floa
     atan2_turns_and_magnitude (re_a, im_a, phase_a, magnitude_a, n);
     atan2_turns_and_magnitude (re_b, im_b, phase_b, magnitude_b, n);
 }
+
+void Syntify5::begin_run (Run& run, const float* phase, int n) noexcept
+{
+    constexpr int most = 32;
+    jassert (n <= most);
+    float z[most], low[most], high[most], d[most];
+    sync.fill (z, n);
+    shaper.slope_low.fill (low, n);
+    shaper.slope_high.fill (high, n);
+
+    float p = drift.phase;
+    if (drift.increment != 0.0f)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            p += drift.increment;
+            d[i] = p;
+        }
+    }
+    else
+    {
+        // Adding 0 again and again gives what adding it once gives.
+        p += drift.increment;
+        std::fill (d, d + n, p);
+    }
+    drift.phase = p;
+
+    int i = 0;
+#if defined(__SSE2__)
+    {
+        const __m128 sign = _mm_set1_ps (-0.0f);
+        const __m128 exact = _mm_set1_ps (8388608.0f);
+        const __m128 one = _mm_set1_ps (1.0f);
+        const __m128 half = _mm_set1_ps (0.5f);
+        const __m128 knee = _mm_set1_ps (shaper.knee);
+        // The fractions through 32-bit integers, exact while every lane lies below 2^23 (a NaN
+        // does not): any other run of four goes the scalar way.
+        const auto small = [&] (__m128 x) noexcept { return _mm_movemask_ps (_mm_cmplt_ps (_mm_andnot_ps (sign, x), exact)) == 15; };
+        const auto frac = [] (__m128 x) noexcept { return _mm_sub_ps (x, _mm_cvtepi32_ps (_mm_cvttps_epi32 (x))); };
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 x = _mm_add_ps (_mm_loadu_ps (d + i), _mm_loadu_ps (phase + i));
+            if (! small (x))
+                break;
+            const __m128 t = frac (x);
+            const __m128 vz = _mm_loadu_ps (z + i);
+            const __m128 use_sync = _mm_cmpneq_ps (vz, _mm_setzero_ps());
+            __m128 u = t;
+            if (_mm_movemask_ps (use_sync) != 0)
+            {
+                const __m128 synced = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (half, _mm_mul_ps (half, cos2pi4 (_mm_mul_ps (vz, t)))),
+                                                              _mm_sub_ps (one, t)),
+                                                  t);
+                u = _mm_or_ps (_mm_and_ps (use_sync, synced), _mm_andnot_ps (use_sync, t));
+                if (! small (u))
+                    break;
+            }
+            const __m128 v = frac (u);
+            const __m128 a = _mm_loadu_ps (low + i);
+            const __m128 b = _mm_loadu_ps (high + i);
+            const __m128 below = _mm_cmple_ps (v, knee);
+            const __m128 rising = _mm_mul_ps (a, v);
+            const __m128 falling = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (b, v), one), b);
+            _mm_storeu_ps (run.shaped + i, _mm_or_ps (_mm_and_ps (below, rising), _mm_andnot_ps (below, falling)));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        float t = _frac_of_positive (d[i] + phase[i]);
+        if (z[i] != 0.0f)
+            t = (0.5f - 0.5f * cos2pi (z[i] * t)) * (1.0f - t) + t;
+        run.shaped[i] = shaper.shape (_frac_of_positive (t), low[i], high[i]);
+    }
+
+    // Whether the path runs is asked before each sample, and only a running path moves its mix on.
+    const bool amount_on = string_amount_smoother.current() > 0.0f;
+    int on_count = 0;
+    if (! string_mix.value.isSmoothing())
+    {
+        // The same answer for the whole run: only the mix values are needed, and only when on.
+        if (amount_on || string_mix.current() > 0.0f)
+        {
+            const float r = string_mix.value.getTargetValue() * string_reach;
+            std::fill (run.keep, run.keep + n, 1.0f - r);
+            std::fill (run.wet, run.wet + n, 8.0f * r);
+            on_count = n;
+        }
+    }
+    else
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            const bool on = amount_on || string_mix.current() > 0.0f;
+            run.on[k] = on;
+            if (on)
+            {
+                const float r = string_mix.next() * string_reach;
+                run.keep[k] = 1.0f - r;
+                run.wet[k] = 8.0f * r;
+                ++on_count;
+            }
+        }
+    }
+    run.string = on_count == n ? 1 : (on_count == 0 ? 0 : 2);
+    run.ap1 = &ap1;
+    run.ap2 = &ap2;
+    run.ap3 = &ap3;
+    run.ap1_in = 0.125f * ap1.b0;
+}
 }

@@ -7,6 +7,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 #include <cmath>
 #include <utility>
 
@@ -22,6 +25,66 @@ inline float cos2pi (float t) noexcept
 }
 
 inline float sin2pi (float t) noexcept { return cos2pi (t - 0.25f); }
+
+#if defined(__SSE2__)
+// cos2pi of four phases, the same operations in the same order: the fraction goes through 32-bit
+// integers, which is exact below 2^23; at 2^23 and above every float is whole.
+inline __m128 cos2pi4 (__m128 t) noexcept
+{
+    const __m128 a = _mm_andnot_ps (_mm_set1_ps (-0.0f), t);
+    const __m128 whole = _mm_cmpge_ps (a, _mm_set1_ps (8388608.0f));
+    const __m128 f = _mm_andnot_ps (whole, _mm_sub_ps (a, _mm_cvtepi32_ps (_mm_cvttps_epi32 (a))));
+    const __m128 h = _mm_sub_ps (f, _mm_set1_ps (0.5f));
+    const __m128 q = _mm_mul_ps (h, h);
+    __m128 p = _mm_sub_ps (_mm_set1_ps (59.87f), _mm_mul_ps (_mm_set1_ps (55.9f), q));
+    p = _mm_sub_ps (_mm_mul_ps (p, q), _mm_set1_ps (19.45375f));
+    p = _mm_add_ps (_mm_mul_ps (p, q), _mm_set1_ps (0.9975f));
+    return _mm_xor_ps (p, _mm_set1_ps (-0.0f));
+}
+#endif
+
+// -cos2pi(t) with a shorter latency, for a loop-carried chain: below 2^23 the whole part is taken
+// without leaving the vector registers (exact there), above by the general form. The sign is left
+// for the caller to fold into a factor it has at hand, off the chain.
+inline float minus_cos2pi_chained (float t) noexcept
+{
+#if defined(__SSE2__)
+    const float a = std::abs (t);
+    if (a < 8388608.0f) [[likely]]
+    {
+        // Every lane holds the value (a broadcast is one step; zeroing the others costs more).
+        const __m128 v = _mm_set1_ps (a);
+        const float f = _mm_cvtss_f32 (_mm_sub_ss (v, _mm_cvtepi32_ps (_mm_cvttps_epi32 (v))));
+        const float q = (f - 0.5f) * (f - 0.5f);
+        return ((59.87f - 55.9f * q) * q - 19.45375f) * q + 0.9975f;
+    }
+#endif
+    return -cos2pi (t);
+}
+
+// biquad_tick's flush of a tiny output taken as a branch rather than a select: the branch is
+// predicted (a tiny output is rare, or lasts), so the flush adds nothing to a loop-carried chain.
+inline float flush_tiny_chained (float y) noexcept
+{
+    if (std::abs (y) <= 1e-8f) [[unlikely]]
+    {
+        y = 0.0f;
+ #if defined(__GNUC__)
+        // Keeps the compiler from turning the branch back into a select.
+        asm volatile ("");
+ #endif
+    }
+    return y;
+}
+
+// biquad_tick with the flush as a branch; the same results.
+inline float biquad_tick_chained (Biquad& f, float x) noexcept
+{
+    const float y = flush_tiny_chained (f.b0 * x + f.s1);
+    f.s1 = f.b1 * x - f.a1 * y + f.s2;
+    f.s2 = f.b2 * x - f.a2 * y;
+    return y;
+}
 
 // One sample through a transposed direct form II record; an output within +-1e-8 is flushed to 0
 // before it feeds the states, so a decaying filter never reaches subnormal numbers.
@@ -126,19 +189,46 @@ public:
         return _process (phase, add, z, low, high);
     }
 
-    // The glides of a run of up to 32 samples, taken ahead of the samples that use them.
-    struct Glides
+    // A run of up to 32 samples in two parts: begin_run takes ahead everything that does not depend
+    // on the samples' `add` (drift, sync, shaping, the string mix), step does the rest sample by
+    // sample. begin_run, then step for i = 0 .. n-1 in order, give the same results as process()
+    // sample by sample.
+    struct Run
     {
-        float sync[32], low[32], high[32];
+        float shaped[32];          // the new phase before `add`
+        float keep[32], wet[32];   // 1 - r and 8 r of the string mix, where its path runs
+        bool on[32];               // whether the string path runs for the sample; kept for string 2 only
+        int string = 0;            // the string path over the whole run: 0 off, 1 on, 2 per sample
+        // The string path's filters, the re-synthesiser's own: copying them in and out would read
+        // states just written in pieces, which the processor cannot forward.
+        Biquad* ap1 = nullptr;
+        Biquad* ap2 = nullptr;
+        Biquad* ap3 = nullptr;
+        float ap1_in = 0.0f;       // ap1's b0 / 8: the path's input scaling by 1/8 taken in
     };
-    void take_glides (Glides& g, int n) noexcept
+    void begin_run (Run& run, const float* phase, int n) noexcept;
+
+    // Sample i of the run; string_mode is the run's string value, or 2.
+    template <int string_mode>
+    static float step (Run& run, int i, float add) noexcept
     {
-        sync.fill (g.sync, n);
-        shaper.slope_low.fill (g.low, n);
-        shaper.slope_high.fill (g.high, n);
+        const float y = run.shaped[i] + add;
+        if constexpr (string_mode == 0)
+            return y;
+        else
+        {
+            if constexpr (string_mode == 2)
+                if (! run.on[i])
+                    return y;
+            const float x = 0.125f * y;
+            auto& f = *run.ap1;
+            const float a = flush_tiny_chained (run.ap1_in * y + f.s1);
+            f.s1 = f.b1 * x - f.a1 * a + f.s2;
+            f.s2 = f.b2 * x - f.a2 * a;
+            const float b = biquad_tick_chained (*run.ap3, biquad_tick_chained (*run.ap2, a));
+            return run.keep[i] * y + b * run.wet[i];
+        }
     }
-    // process() for sample i of the run whose glides g holds.
-    float process (float phase, float add, const Glides& g, int i) noexcept { return _process (phase, add, g.sync[i], g.low[i], g.high[i]); }
 
     // One input sample through the analytic pair and process: magnitude x cos2pi(new phase).
     float resynth (float in, float add) noexcept

@@ -1,6 +1,10 @@
 #include "sources/Wt4Player.h"
 
+#include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+ #include <xmmintrin.h>
+#endif
 
 namespace vexa
 {
@@ -125,6 +129,13 @@ void LayerWeightReader::next_block (std::array<float, 4>* out, int m) noexcept
                 out[s] = next();
             return;
         }
+    }
+    // Weights at rest give their targets for the rest of the run.
+    if (! (w_[0].isSmoothing() || w_[1].isSmoothing() || w_[2].isSmoothing() || w_[3].isSmoothing()))
+    {
+        const std::array<float, 4> rest { w_[0].getTargetValue(), w_[1].getTargetValue(), w_[2].getTargetValue(), w_[3].getTargetValue() };
+        std::fill (out + 1, out + m, rest);
+        return;
     }
     for (int s = 1; s < m; ++s)
         for (size_t k = 0; k < 4; ++k)
@@ -288,7 +299,36 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4& a, const Wt4& b, dou
 
     std::array<float, 4> weights[32];
     weights_.next_block (weights, m);
-    for (int s = 0; s < m; ++s)
+    int s = 0;
+#if defined(__SSE2__)
+    // Four samples at a time: each sample's four layer terms side by side in one vector, then four
+    // samples' vectors turned so that each layer's terms add up across the samples in the scalar
+    // order (0 + layer 0 + layer 1 + ...), which keeps the results equal.
+    const __m128 vc = _mm_set1_ps (c), vd = _mm_set1_ps (d);
+    for (; s + 4 <= m; s += 4)
+    {
+        __m128 t0[4], t1[4];
+        float f[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            read_pos_ += speed;
+            const auto whole = static_cast<int> (read_pos_);
+            const auto i = static_cast<size_t> (whole & mask_);
+            f[j] = static_cast<float> (read_pos_ - whole);
+            const __m128 w = _mm_loadu_ps (weights[s + j].data());
+            t0[j] = _mm_mul_ps (w, _mm_add_ps (_mm_mul_ps (vc, _mm_load_ps (a.frames[i].lane)), _mm_mul_ps (vd, _mm_load_ps (b.frames[i].lane))));
+            t1[j] = _mm_mul_ps (w, _mm_add_ps (_mm_mul_ps (vc, _mm_load_ps (a.frames[i + 1].lane)), _mm_mul_ps (vd, _mm_load_ps (b.frames[i + 1].lane))));
+        }
+        _MM_TRANSPOSE4_PS (t0[0], t0[1], t0[2], t0[3]);
+        _MM_TRANSPOSE4_PS (t1[0], t1[1], t1[2], t1[3]);
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 s0 = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (zero, t0[0]), t0[1]), t0[2]), t0[3]);
+        const __m128 s1 = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (zero, t1[0]), t1[1]), t1[2]), t1[3]);
+        const __m128 vf = _mm_loadu_ps (f);
+        _mm_storeu_ps (out + s, _mm_add_ps (_mm_mul_ps (s0, _mm_sub_ps (_mm_set1_ps (1.0f), vf)), _mm_mul_ps (s1, vf)));
+    }
+#endif
+    for (; s < m; ++s)
     {
         read_pos_ += speed;
         const auto& w = weights[s];

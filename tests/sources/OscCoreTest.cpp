@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 #include "support/Measure.h"
 
@@ -383,6 +385,61 @@ TEST (Syntify5, StringReachShrinksAboveThreeHundredTwentyHertz)
     {
         s.set_string (0.3f, c.frequency, 32);
         EXPECT_NEAR (s.get_string_reach(), c.reach, 1.0e-5f) << c.frequency;
+    }
+}
+
+TEST (Syntify5, RunsGiveWhatProcessGivesSampleBySample)
+{
+    struct Setting { float shape, sync, string, drift_hz; };
+    struct Case { const char* name; Setting first, second; bool path_switches_within_a_run; };
+    const Case cases[] = {
+        { "plain", { 0.0f, 0.0f, 0.0f, 0.0f }, { 0.0f, 0.0f, 0.0f, 0.0f }, false },
+        { "shaped, synced, drifting", { 0.6f, 0.4f, 0.0f, 10.0f }, { 0.2f, 0.0f, 0.0f, 0.0f }, false },
+        { "string path on", { 0.3f, 0.2f, 0.3f, 3.0f }, { 0.5f, 0.7f, 0.6f, 3.0f }, false },
+        { "string path fading out", { 0.1f, 0.0f, 0.3f, 0.0f }, { 0.1f, 0.0f, 0.0f, 0.0f }, true },
+    };
+    for (const auto& c : cases)
+    {
+        Syntify5 one_by_one, by_runs;
+        std::uint32_t seed = 12345;
+        const auto uniform = [&seed] { seed = seed * 1664525u + 1013904223u; return static_cast<float> (seed >> 8) / 16777216.0f; };
+        for (auto* s : { &one_by_one, &by_runs })
+        {
+            s->prepare (rate);
+            s->reset();
+        }
+        int per_sample_runs = 0;
+        for (int block = 0; block < 160; ++block)
+        {
+            // Blocks of 32 and 13 samples, so that runs also end off the four-sample grid.
+            const int n = block % 2 == 0 ? 32 : 13;
+            const auto& setting = block < 4 ? c.first : c.second;
+            for (auto* s : { &one_by_one, &by_runs })
+            {
+                s->set_shape (setting.shape);
+                s->set_sync (setting.sync);
+                s->set_string (setting.string, 440.0f, n);
+                s->set_drift_rate (setting.drift_hz, n);
+            }
+            float phase[32], add[32];
+            for (int i = 0; i < n; ++i)
+            {
+                phase[i] = uniform();
+                add[i] = 4.0f * uniform() - 2.0f;
+            }
+            Syntify5::Run run;
+            by_runs.begin_run (run, phase, n);
+            per_sample_runs += run.string == 2 ? 1 : 0;
+            for (int i = 0; i < n; ++i)
+            {
+                const float want = one_by_one.process (phase[i], add[i]);
+                const float got = run.string == 0 ? Syntify5::step<0> (run, i, add[i])
+                                : run.string == 1 ? Syntify5::step<1> (run, i, add[i])
+                                                  : Syntify5::step<2> (run, i, add[i]);
+                ASSERT_EQ (std::memcmp (&want, &got, sizeof (float)), 0) << c.name << ", block " << block << ", sample " << i << ": " << want << " vs " << got;
+            }
+        }
+        EXPECT_EQ (per_sample_runs > 0, c.path_switches_within_a_run) << c.name;
     }
 }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include "support/Measure.h"
 
 namespace vexa
@@ -205,6 +206,43 @@ TEST (Wt4Player, SilentOrExtremeInputsGiveFiniteOutput)
             for (float y : out)
                 ASSERT_EQ (y, 0.0f) << c.name;
         }
+    }
+}
+
+TEST (Wt4Player, BlocksOfAnySizeGiveTheSameSamples)
+{
+    // Blocks of 32 take the four-at-a-time path, single samples the one-at-a-time path; both must
+    // give the same bits, also while the layer weights and the position glide. ("Pure" stays: the
+    // member cross-fade is read once per block by design, and so is the wrap of the read position:
+    // the run stays within the table's first pass.)
+    auto sample = std::make_shared<Wt4Sample> (single_partial_set ({ { 8, 1.0f }, { 24, 0.5f }, { 40, 0.25f } }));
+    struct Setting { float pos, pure, wtf, smooth; };
+    struct Case { float frequency; Setting first, second; };
+    const Case cases[] = {
+        { 440.0f, { 0.0f, 0.0f, 0.125f, 0.0f }, { 0.0f, 0.0f, 0.125f, 0.0f } },
+        { 261.6f, { 0.3f, 0.4f, 0.5f, 0.5f }, { -0.4f, 0.4f, 0.8f, 0.5f } },
+        { 110.0f, { 0.9f, 1.0f, 0.3f, 1.0f }, { 0.1f, 1.0f, 0.05f, 1.0f } },
+    };
+    constexpr int samples = 768, change_at = 256;
+    for (const auto& c : cases)
+    {
+        std::vector<float> outs[2];
+        for (int block : { 32, 1 })
+        {
+            Wt4Player player (2);
+            player.prepare (rate);
+            player.start (sample, c.first.pure, c.frequency);
+            auto& out = outs[block == 32 ? 0 : 1];
+            out.resize (samples);
+            for (int start = 0; start < samples; start += block)
+            {
+                const auto& s = start < change_at ? c.first : c.second;
+                player.set_params (s.pos, s.pure, s.wtf, s.smooth);
+                player.render (out.data() + start, block, c.frequency);
+            }
+        }
+        for (size_t i = 0; i < samples; ++i)
+            ASSERT_EQ (std::memcmp (&outs[0][i], &outs[1][i], sizeof (float)), 0) << c.frequency << " Hz, sample " << i;
     }
 }
 }

@@ -1,5 +1,6 @@
 #include "blocks/catalogue/AudioBlocks.h"
 
+#include "blocks/dsp/LadderGroup.h"
 #include "dsp/SaturationCurves.h"
 
 #include <algorithm>

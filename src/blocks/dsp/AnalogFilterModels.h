@@ -77,17 +77,6 @@ struct ValimakiLadder
 // one vector cost about what one costs alone. Both must be prepared at the same rate.
 void process_ladder_pair (ValimakiLadder& left, ValimakiLadder& right, float* x_left, float* x_right, int n) noexcept;
 
-// The stereo ladders of several voices, each exactly as process_ladder_pair would leave it; the
-// voices' chains of divisions run interleaved, up to eight at a time.
-struct LadderJob
-{
-    ValimakiLadder* left;
-    ValimakiLadder* right;
-    float* x_left;
-    float* x_right;
-};
-void process_ladder_group (const LadderJob* jobs, int count, int n) noexcept;
-
 struct SteinerParker1Filter
 {
     SteinerParker1Filter() { oversampling.set_factor (1); }

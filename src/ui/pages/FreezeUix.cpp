@@ -260,7 +260,16 @@ bool FreezeUix::save_section_preset (const juce::String& section, const juce::St
 
 void FreezeUix::restore_section_preset (const juce::File& folder, const juce::String& section, const juce::String& name)
 {
-    const auto file = folder.getChildFile (name);
+    // The menu lists the names upper-cased; on a file system that tells cases apart the file may
+    // be spelled otherwise (or carry an extension).
+    auto file = folder.getChildFile (name);
+    if (! file.existsAsFile())
+        for (const auto& candidate : folder.findChildFiles (juce::File::findFiles, false))
+            if (candidate.getFileNameWithoutExtension().equalsIgnoreCase (name))
+            {
+                file = candidate;
+                break;
+            }
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
     {
         log_static_error ("Cant read section as the file", file.getFullPathName(), "does not exist");

@@ -1,4 +1,5 @@
 #include "blocks/dsp/AnalogFilterModels.h"
+#include "blocks/dsp/LadderGroup.h"
 #include "dsp/SaturationCurves.h"
 #include "support/RealtimeGuard.h"
 

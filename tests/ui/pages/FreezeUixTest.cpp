@@ -152,6 +152,22 @@ TEST_F (FreezeUixTest, SectionPresetRoundTripChangesOnlyThatSectionAsOneUndoStep
     EXPECT_EQ (part ("osc1").getNumChildren(), 0);
 }
 
+// Listed names are upper-cased: a preset file spelled otherwise must still be found by its name.
+TEST_F (FreezeUixTest, SectionPresetsSpelledInLowerCaseRestore)
+{
+    auto gain = param ("osc1_chain_mix");
+    ASSERT_NE (gain, nullptr);
+    gain->float_value->set_value01 (0.25f);
+    ASSERT_TRUE (uix->save_section_preset ("OSC1", "SOFT"));
+    const auto folder = uix->section_folder (get_user_section_presets_dir(), "OSC1");
+    ASSERT_TRUE (folder.getChildFile ("SOFT").moveFileTo (folder.getChildFile ("soft pad.preset")));
+    EXPECT_TRUE (uix->list_section_presets (get_user_section_presets_dir(), "OSC1").contains ("SOFT PAD"));
+
+    gain->float_value->set_value01 (0.9f);
+    uix->restore_section_preset (folder, "OSC1", "SOFT PAD");
+    EXPECT_NEAR (gain->float_value->get_value01(), 0.25f, 1.0e-4f);
+}
+
 TEST_F (FreezeUixTest, UnreadableSectionPresetsChangeNothing)
 {
     ASSERT_TRUE (uix->save_section_preset ("FIL", "F"));

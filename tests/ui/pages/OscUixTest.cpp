@@ -237,7 +237,8 @@ TEST_F (OscUixTest, MenusOfTheIrisTheForkAndTheFmRatio)
     ASSERT_EQ (shown.size(), 1u);
     EXPECT_EQ (shown[0].second, 2);
     choose (shown[0].first, "-2.5");
-    pump_message_loop (200);
+    // The step is recorded once the parameter state's own timer flushes the value.
+    pump_until ([&] { return um->getUndoDescription() == "Set value for param BRIGHT"; }, 3000);
     EXPECT_NEAR (uix->get_param_value ("osc1_p5"), -2.5, 1e-4);
     EXPECT_EQ (um->getUndoDescription(), "Set value for param BRIGHT");
 
