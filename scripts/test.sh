@@ -18,10 +18,10 @@ stage "Release build" configure_and_build build \
     -DCMAKE_BUILD_TYPE=Release -DOMBREX_BUILD_TESTS=ON -DOMBREX_BUILD_BENCHMARKS=ON
 stage "Release tests" ctest --test-dir "$repo_root/build" -LE editor -j "$jobs" --output-on-failure --timeout 600
 if ctest --test-dir "$repo_root/build" -N -L editor | grep -q "Total Tests: [1-9]"; then
-    # The editor tests mostly wait on the message loop and its timers, not the processor: eight at a
-    # time take a sixth of the time one at a time does, even on two cores.
+    # One at a time: the tests share one X server, whose keyboard focus a test in another process
+    # could take away in the middle of a focus check.
     stage "editor tests" xvfb-run -a -s "-screen 0 1920x1040x24" \
-        ctest --test-dir "$repo_root/build" -L editor -j 8 --output-on-failure --timeout 600
+        ctest --test-dir "$repo_root/build" -L editor --output-on-failure --timeout 600
 fi
 
 targets="ombrex_tests" stage "ASan build" configure_and_build build-asan \
