@@ -10,6 +10,12 @@
 
 namespace
 {
+// The input at sample t: a quiet sine of the given step, its phase restarting every 4096 samples.
+float test_signal (int t, float step = 0.05f)
+{
+    return 0.25f * std::sin (step * static_cast<float> (t & 4095));
+}
+
 // One voice is a left and a right instance; an item is one sample of that voice.
 template <typename Model, std::shared_ptr<Model> (*make)()>
 void BM_AnalogModelVoice (benchmark::State& state)
@@ -23,7 +29,7 @@ void BM_AnalogModelVoice (benchmark::State& state)
     for (auto _ : state)
     {
         for (int i = 0; i < 32; ++i, ++t)
-            l[i] = r[i] = 0.25f * std::sin (0.05f * static_cast<float> (t & 4095));
+            l[i] = r[i] = test_signal (t);
         left->set (1200.0f, 0.5f);
         right->set (1200.0f, 0.5f);
         left->process (l, 32);
@@ -53,8 +59,8 @@ void BM_LadderPairVoice (benchmark::State& state)
     {
         for (int i = 0; i < 32; ++i, ++t)
         {
-            l[i] = 0.25f * std::sin (0.05f * static_cast<float> (t & 4095));
-            r[i] = 0.25f * std::sin (0.051f * static_cast<float> (t & 4095));
+            l[i] = test_signal (t);
+            r[i] = test_signal (t, 0.051f);
         }
         left->set (1200.0f, 0.5f);
         right->set (1200.0f, 0.5f);
@@ -89,7 +95,7 @@ void BM_LadderGroup (benchmark::State& state)
     {
         for (int i = 0; i < 32; ++i, ++t)
             for (size_t b = 0; b < buffers.size(); ++b)
-                buffers[b][(size_t) i] = 0.25f * std::sin ((0.05f + 0.001f * (float) b) * static_cast<float> (t & 4095));
+                buffers[b][(size_t) i] = test_signal (t, 0.05f + 0.001f * (float) b);
         for (auto& ladder : ladders)
             ladder->set (1200.0f, 0.5f);
         vexa::process_ladder_group (jobs.data(), static_cast<int> (voices), 32);
@@ -115,7 +121,7 @@ void BM_MultimodeFilterVoice (benchmark::State& state)
     for (auto _ : state)
     {
         for (int i = 0; i < 32; ++i, ++t)
-            l[i] = r[i] = 0.25f * std::sin (0.05f * static_cast<float> (t & 4095));
+            l[i] = r[i] = test_signal (t);
         for (auto* f : { &left, &right })
         {
             f->set_cutoff (1200.0f);
