@@ -232,50 +232,44 @@ void TheSetupUix::exp_popup (int i)
     run_popup_at (menu, "exp" + juce::String (i), 1);
 }
 
-juce::PopupMenu TheSetupUix::_make_value_menu (const juce::Array<int>& values, std::function<void (int)> on_pick)
+juce::PopupMenu TheSetupUix::_make_value_menu (const juce::Array<int>& values, const juce::String& what, const juce::String& key)
 {
     juce::PopupMenu menu;
     for (auto v : values)
-        menu.addItem (juce::String (v), true, false, [on_pick, v] { on_pick (v); });
+        menu.addItem (juce::String (v), true, false, [this, what, key, v]
+        {
+            log_static ("Change " + what + " to", v);
+            _set (key, (double) v);
+        });
     return menu;
+}
+
+namespace
+{
+    // Every value from first to last, then the extra ones.
+    juce::Array<int> value_range (int first, int last, std::initializer_list<int> extra = {})
+    {
+        juce::Array<int> values;
+        for (int v = first; v <= last; ++v)
+            values.add (v);
+        values.addArray (extra);
+        return values;
+    }
 }
 
 juce::PopupMenu TheSetupUix::make_mastertune_menu()
 {
-    juce::Array<int> values;
-    for (int v = 410; v <= 469; ++v)
-        values.add (v);
-    return _make_value_menu (values, [this] (int v)
-    {
-        log_static ("Change mastertune to", v);
-        _set ("MasterTune", (double) v);
-    });
+    return _make_value_menu (value_range (410, 469), "mastertune", "MasterTune");
 }
 
 juce::PopupMenu TheSetupUix::make_glide_range_menu()
 {
-    juce::Array<int> values;
-    for (int v = 0; v <= 12; ++v)
-        values.add (v);
-    values.addArray ({ 18, 24, 36, 48, 60 });
-    return _make_value_menu (values, [this] (int v)
-    {
-        log_static ("Change glide range to", v);
-        _set ("GlideRange", (double) v);
-    });
+    return _make_value_menu (value_range (0, 12, { 18, 24, 36, 48, 60 }), "glide range", "GlideRange");
 }
 
 juce::PopupMenu TheSetupUix::make_pb_range_menu()
 {
-    juce::Array<int> values;
-    for (int v = 0; v <= 12; ++v)
-        values.add (v);
-    values.addArray ({ 18, 24, 36, 48 });
-    return _make_value_menu (values, [this] (int v)
-    {
-        log_static ("Change pb range to", v);
-        _set ("PBRange", (double) v);
-    });
+    return _make_value_menu (value_range (0, 12, { 18, 24, 36, 48 }), "pb range", "PBRange");
 }
 
 juce::PopupMenu TheSetupUix::make_cpu_menu()

@@ -53,6 +53,7 @@ private:
     void _save_setup (const juce::File& file);
     int _cpu_index() const;
     TheSetup* _the_setup() const;
-    juce::PopupMenu _make_value_menu (const juce::Array<int>& values, std::function<void (int)> on_pick);
+    // One entry per value; a choice is logged as "Change <what> to <value>" and stored under key.
+    juce::PopupMenu _make_value_menu (const juce::Array<int>& values, const juce::String& what, const juce::String& key);
 };
 }
