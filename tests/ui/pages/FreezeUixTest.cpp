@@ -1,4 +1,5 @@
 #include "ui/pages/PageTestKit.h"
+#include "ui/MenuTestKit.h"
 
 #include "core/Paths.h"
 #include "core/UserMessage.h"
@@ -16,14 +17,6 @@ namespace vexa::test
 {
 namespace
 {
-juce::StringArray item_texts (const juce::PopupMenu& menu)
-{
-    juce::StringArray texts;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        texts.add (it.getItem().isSeparator ? juce::String ("-") : it.getItem().text);
-    return texts;
-}
-
 bool logged_static_error (const juce::String& text)
 {
     return plugin_log().get_log_file().loadFileAsString().contains ("[ STATIC ] (-) ERROR: " + text + " ");
@@ -62,13 +55,13 @@ protected:
 
 TEST_F (FreezeUixTest, SectionMenusOfferSaveRemoveTheFoldersPresetsAndReveal)
 {
-    EXPECT_EQ (item_texts (uix->make_section_menu ("ARP")), juce::StringArray ({ "SAVE ARP AS PRESET ... ", "-", "REVEAL DIR" }));
-    EXPECT_EQ (item_texts (uix->make_section_menu ("OSC1")),
+    EXPECT_EQ (menu_texts (uix->make_section_menu ("ARP")), juce::StringArray ({ "SAVE ARP AS PRESET ... ", "-", "REVEAL DIR" }));
+    EXPECT_EQ (menu_texts (uix->make_section_menu ("OSC1")),
                juce::StringArray ({ "SAVE OSC AS PRESET ... ", "-", "REMOVE ALL MODULES", "-", "REVEAL DIR" }));
 
     uix->section_folder (get_factory_section_presets_dir(), "FX1").getChildFile ("WIDE").replaceWithText ("x");
     uix->section_folder (get_user_section_presets_dir(), "FX1").getChildFile ("MINE").replaceWithText ("x");
-    EXPECT_EQ (item_texts (uix->make_section_menu ("FX1")),
+    EXPECT_EQ (menu_texts (uix->make_section_menu ("FX1")),
                juce::StringArray ({ "SAVE FX AS PRESET ... ", "-", "REMOVE ALL MODULES", "-", "WIDE", "-", "MINE", "-", "REVEAL DIR" }));
 
     struct Case { const char* section; const char* label; const char* root; const char* part; const char* kind; };

@@ -1,4 +1,5 @@
 #include "ui/pages/PageTestKit.h"
+#include "ui/MenuTestKit.h"
 #include "ui/pages/ModSrcCfoUix.h"
 
 #include "core/Paths.h"
@@ -27,18 +28,7 @@ const bool atoms_at_start = make_window_manager_atoms();
 // "OFF|-|4|8|..." with "-" for each separator.
 juce::String menu_text (const juce::PopupMenu& menu)
 {
-    juce::StringArray items;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        items.add (it.getItem().isSeparator ? juce::String ("-") : it.getItem().text);
-    return items.joinIntoString ("|");
-}
-
-void choose (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().text == text && it.getItem().action)
-            return it.getItem().action();
-    FAIL() << "no item " << text;
+    return menu_texts (menu).joinIntoString ("|");
 }
 
 using Shape = std::vector<MSEGPoint>;

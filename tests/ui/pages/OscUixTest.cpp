@@ -1,4 +1,5 @@
 #include "ui/pages/PageTestKit.h"
+#include "ui/MenuTestKit.h"
 
 #include "core/ThePluginState.h"
 #include "core/VexaUndoManager.h"
@@ -60,23 +61,6 @@ protected:
     {
         uix->on_decomposed (set, 1);
         pump_message_loop (50);
-    }
-
-    static juce::StringArray texts (const juce::PopupMenu& menu)
-    {
-        juce::StringArray result;
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-            if (! it.getItem().isSeparator)
-                result.add (it.getItem().text);
-        return result;
-    }
-
-    static void choose (const juce::PopupMenu& menu, const juce::String& text)
-    {
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-            if (it.getItem().text == text && it.getItem().action)
-                return it.getItem().action();
-        FAIL() << "no item " << text;
     }
 
     std::vector<std::pair<juce::PopupMenu, int>> shown;
@@ -221,14 +205,14 @@ TEST_F (OscUixTest, MenusOfTheIrisTheForkAndTheFmRatio)
             press (c.id);
         pump_message_loop (30);
         ASSERT_EQ (shown.size(), 1u) << c.id;
-        const auto names = texts (shown[0].first);
+        const auto names = menu_texts (shown[0].first, {});
         EXPECT_EQ (names.size(), c.rows) << c.id;
         EXPECT_EQ (names[0], c.first) << c.id;
         EXPECT_EQ (names[names.size() - 1], c.last) << c.id;
     }
     // The iris menu holds its "LFO" header even without LFOs.
-    EXPECT_EQ (texts (uix->make_popup (1)), juce::StringArray ({ "RE-SYN CLASSIC ...", "RE-SYN V2 ...", "LFO", "TRANSFORMERS", "RESET", "REMOVE ALL MODS" }));
-    EXPECT_TRUE (texts (uix->make_reference_pitch_menu (1)).contains ("F#Gb"));
+    EXPECT_EQ (menu_texts (uix->make_popup (1), {}), juce::StringArray ({ "RE-SYN CLASSIC ...", "RE-SYN V2 ...", "LFO", "TRANSFORMERS", "RESET", "REMOVE ALL MODS" }));
+    EXPECT_TRUE (menu_texts (uix->make_reference_pitch_menu (1), {}).contains ("F#Gb"));
 
     auto* um = processor->model->undo_manager;
     shown.clear();

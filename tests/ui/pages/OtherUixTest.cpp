@@ -1,4 +1,5 @@
 #include "ui/pages/PageTestKit.h"
+#include "ui/MenuTestKit.h"
 
 #include "core/ThePluginState.h"
 #include "core/VexaUndoManager.h"
@@ -30,14 +31,6 @@ protected:
         recorder.take.length.store (480);
     }
 };
-
-juce::StringArray texts_of (const juce::PopupMenu& menu)
-{
-    juce::StringArray texts;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        texts.add (it.getItem().isSeparator ? "---" : it.getItem().text);
-    return texts;
-}
 }
 
 TEST_F (OtherUixTest, WaveDragHandleTurnsActiveAtTheFirstUpdateAfterARecording)
@@ -170,7 +163,7 @@ TEST_F (OtherUixTest, NamePopupOffersFifteenNamesShortenedAtBlanksAndAKeepEntry)
     int next = 0;
     juce::String chosen;
     auto menu = OtherUix::get_new_name_popup ([&] (juce::String n) { chosen = n; }, [&] { return proposals[next++ % 3]; });
-    const auto texts = texts_of (menu);
+    const auto texts = menu_texts (menu, "---");
     ASSERT_EQ (texts.size(), 17);
     EXPECT_EQ (texts[0], "SHORT ONE");
     EXPECT_EQ (texts[1], "A VERY LONG NAME THAT");
@@ -184,7 +177,7 @@ TEST_F (OtherUixTest, NamePopupOffersFifteenNamesShortenedAtBlanksAndAKeepEntry)
     EXPECT_TRUE (chosen.isEmpty());
 
     // The real generator fills the same shape.
-    EXPECT_EQ (texts_of (OtherUix::get_new_name_popup ([] (juce::String) {})).size(), 17);
+    EXPECT_EQ (menu_texts (OtherUix::get_new_name_popup ([] (juce::String) {}), "---").size(), 17);
 }
 
 TEST_F (OtherUixTest, ControlsScreenshot)

@@ -1,4 +1,5 @@
 #include "ui/pages/PageTestKit.h"
+#include "ui/MenuTestKit.h"
 
 #include "core/Paths.h"
 #include "core/TheState.h"
@@ -26,22 +27,6 @@ juce::MouseEvent row_click (juce::Component& c, float x, juce::ModifierKeys mods
     const juce::Point<float> at (x, 3.0f);
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, at,
                              now, 1, false);
-}
-
-juce::StringArray item_texts (const juce::PopupMenu& menu)
-{
-    juce::StringArray texts;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        texts.add (it.getItem().isSeparator ? juce::String ("-") : it.getItem().text);
-    return texts;
-}
-
-void choose (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().text == text && it.getItem().action)
-            return it.getItem().action();
-    ADD_FAILURE() << "no item " << text;
 }
 
 // An editor on the browse page over four presets, each saved with its own oscillator gain:
@@ -267,9 +252,9 @@ TEST_F (PresetUixTest, RenameAndDeleteCarryTheCollectionsAlong)
 
 TEST_F (PresetUixTest, RowMenusDependOnThePackAndAVanishedFileGivesNone)
 {
-    EXPECT_EQ (item_texts (uix->make_preset_menu (read_preset_info (lead))),
+    EXPECT_EQ (menu_texts (uix->make_preset_menu (read_preset_info (lead))),
                juce::StringArray ({ "LOAD", "-", "REVEAL IN DIR", "MAKE THIS THE INIT PATCH" }));
-    EXPECT_EQ (item_texts (uix->make_preset_menu (read_preset_info (deep))),
+    EXPECT_EQ (menu_texts (uix->make_preset_menu (read_preset_info (deep))),
                juce::StringArray ({ "LOAD", "-", "REVEAL IN DIR", "MAKE THIS THE INIT PATCH", "RENAME PATCH", "-", "DELETE PATCH" }));
 
     const auto info = read_preset_info (piano);
@@ -296,7 +281,7 @@ TEST_F (PresetUixTest, RowMenusDependOnThePackAndAVanishedFileGivesNone)
 
 TEST_F (PresetUixTest, CollectionMenuActsOnEveryShownPresetAndColumnMenusByColumn)
 {
-    EXPECT_EQ (item_texts (uix->make_browse_tab_menu()),
+    EXPECT_EQ (menu_texts (uix->make_browse_tab_menu()),
                juce::StringArray ({ "REMOVE FROM FAVED", "REMOVE FROM SET 1", "REMOVE FROM SET 2", "REMOVE FROM SET 3", "REMOVE FROM SET 4", "-",
                                     "ADD TO FAVED", "ADD TO SET 1", "ADD TO SET 2", "ADD TO SET 3", "ADD TO SET 4" }));
 
@@ -314,20 +299,20 @@ TEST_F (PresetUixTest, CollectionMenuActsOnEveryShownPresetAndColumnMenusByColum
 
     // Columns 0 and 1 keep their filters; 2 and 3 can be emptied and refilled.
     const juce::StringArray select { "SELECT ALL", "DESELECT ALL" };
-    EXPECT_EQ (item_texts (uix->make_click_to_add_menu (0)), select);
-    EXPECT_EQ (item_texts (uix->make_click_to_add_menu (1)), select);
+    EXPECT_EQ (menu_texts (uix->make_click_to_add_menu (0)), select);
+    EXPECT_EQ (menu_texts (uix->make_click_to_add_menu (1)), select);
     auto unused = browser().get_unused_filter_names();
     auto expected = select;
     expected.addArray ({ "-", "NO FILTER", "-" });
     expected.addArray (unused);
-    EXPECT_EQ (item_texts (uix->make_click_to_add_menu (3)), expected);
+    EXPECT_EQ (menu_texts (uix->make_click_to_add_menu (3)), expected);
 
     const auto filter_name = browser().get_filter_in_slot (3)->name;
     choose (uix->make_click_to_add_menu (3), "NO FILTER");
     EXPECT_EQ (label ("browse_label_3"), "CLICK TO ADD");
     EXPECT_EQ (colour ("browse_label_3"), "empty_filter_slot");
     EXPECT_TRUE (widget<Layoutable> ("browse_frame_3")->is_greyed_out());
-    EXPECT_EQ (item_texts (uix->make_click_to_add_menu (3)), browser().get_unused_filter_names());
+    EXPECT_EQ (menu_texts (uix->make_click_to_add_menu (3)), browser().get_unused_filter_names());
     EXPECT_TRUE (browser().get_unused_filter_names().contains (filter_name));
     save_screenshot (render (*editor), "preset_browser_empty_column");
 
@@ -336,7 +321,7 @@ TEST_F (PresetUixTest, CollectionMenuActsOnEveryShownPresetAndColumnMenusByColum
     EXPECT_EQ (colour ("browse_label_3"), "filter_label");
     EXPECT_FALSE (widget<Layoutable> ("browse_frame_3")->is_greyed_out());
 
-    EXPECT_EQ (item_texts (uix->make_init_menu()), juce::StringArray ({ "MAKE CURRENT PATCH THE INIT PRESET" }));
+    EXPECT_EQ (menu_texts (uix->make_init_menu()), juce::StringArray ({ "MAKE CURRENT PATCH THE INIT PRESET" }));
 }
 
 TEST_F (PresetUixTest, ColumnClicksSwitchesAndFavouritesFollowTheBrowser)

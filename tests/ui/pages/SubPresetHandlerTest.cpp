@@ -5,6 +5,7 @@
 #include "params/ParamDescription.h"
 #include "support/TestEnvironment.h"
 #include "ui/EditorTestKit.h"
+#include "ui/MenuTestKit.h"
 #include "ui/pages/ModalDialogTestKit.h"
 #include "ui/widgets/ParamBinding.h"
 
@@ -65,21 +66,6 @@ protected:
     void write (const juce::File& file, const juce::String& text) const { file.replaceWithText (text); }
     float value (const juce::String& id) { return params[id]->get_value(); }
 
-    // The entries' texts, "-" for a separator.
-    static juce::StringArray texts (const juce::PopupMenu& menu)
-    {
-        juce::StringArray result;
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-            result.add (it.getItem().isSeparator ? "-" : it.getItem().text);
-        return result;
-    }
-    static void choose (const juce::PopupMenu& menu, const juce::String& text)
-    {
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-            if (it.getItem().text == text && it.getItem().action)
-                return it.getItem().action();
-        FAIL() << "no entry " << text;
-    }
 
     std::unique_ptr<test::InstanceLog> log;
     std::unique_ptr<VexaUndoManager> undo_holder;
@@ -97,17 +83,17 @@ protected:
 
 TEST_F (SubPresetHandlerTest, MenuListsSaveThenFactoryThenUserPresetsOfTheGroup)
 {
-    EXPECT_EQ (texts (handler->make_menu (&editor)), juce::StringArray ({ "SAVE SUB-PRESET AS ...", "-" }));
+    EXPECT_EQ (test::menu_texts (handler->make_menu (&editor)), juce::StringArray ({ "SAVE SUB-PRESET AS ...", "-" }));
 
     write (factory_file(), R"([["ADSR", "PLUCK", "slider_A", 0], ["LFO", "ELSEWHERE", "slider_A", 1],
                                ["ADSR", "", "slider_A", 1], ["adsr", "LOWER", "slider_A", 1]])");
     write (user_file(), R"([["ADSR", "SOFT", "slider_A", 0.01], ["ADSR", "PLUCK", "slider_D", 2]])");
-    EXPECT_EQ (texts (handler->make_menu (&editor)),
+    EXPECT_EQ (test::menu_texts (handler->make_menu (&editor)),
                juce::StringArray ({ "SAVE SUB-PRESET AS ...", "-", "PLUCK", "-", "SOFT", "PLUCK" }));
 
     // Without factory presets the user presets follow the one separator (a menu never shows two in a row).
     factory_file().deleteFile();
-    EXPECT_EQ (texts (handler->make_menu (&editor)), juce::StringArray ({ "SAVE SUB-PRESET AS ...", "-", "SOFT", "PLUCK" }));
+    EXPECT_EQ (test::menu_texts (handler->make_menu (&editor)), juce::StringArray ({ "SAVE SUB-PRESET AS ...", "-", "SOFT", "PLUCK" }));
 }
 
 TEST_F (SubPresetHandlerTest, ChoosingAPresetSetsItsControlsAndResetsTheOthersInOneUndoStep)
@@ -117,7 +103,7 @@ TEST_F (SubPresetHandlerTest, ChoosingAPresetSetsItsControlsAndResetsTheOthersIn
     undo_holder->beginNewTransaction();
     write (user_file(), R"([["ADSR", "SOFT", "slider_A", 0.01, "not_on_this_panel", 3]])");
 
-    choose (handler->make_menu (&editor), "SOFT");
+    test::choose (handler->make_menu (&editor), "SOFT");
 
     EXPECT_EQ (transactions, juce::StringArray ("Used Subpreset from ADSR::SOFT"));
     EXPECT_NEAR (value ("slider_A"), 0.01f, 1e-6f);
@@ -138,8 +124,8 @@ TEST_F (SubPresetHandlerTest, MenuEntriesThatOutliveThePanelDoNothing)
     const auto menu = handler->make_menu (&editor);
     handler.reset();
 
-    choose (menu, "SOFT");
-    choose (menu, "SAVE SUB-PRESET AS ...");
+    test::choose (menu, "SOFT");
+    test::choose (menu, "SAVE SUB-PRESET AS ...");
     EXPECT_FLOAT_EQ (value ("slider_A"), 5.0f);
     EXPECT_TRUE (transactions.isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "ui/pages/PageTestKit.h"
+#include "ui/MenuTestKit.h"
 
 #include "core/Paths.h"
 #include "core/TheSetup.h"
@@ -13,22 +14,6 @@ namespace vexa::test
 namespace
 {
 const bool atoms_at_start = make_window_manager_atoms();
-
-juce::StringArray texts_of (const juce::PopupMenu& menu)
-{
-    juce::StringArray texts;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        texts.add (it.getItem().isSeparator ? "---" : it.getItem().text);
-    return texts;
-}
-
-void choose (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-        if (it.getItem().text == text && it.getItem().action)
-            return it.getItem().action();
-    FAIL() << "no item " << text;
-}
 
 class TheSetupUixTest : public PageTest
 {
@@ -68,16 +53,16 @@ TEST_F (TheSetupUixTest, ValueMenusOfferTheirTablesAndWriteTheChosenValue)
     };
     for (auto& c : cases)
     {
-        const auto texts = texts_of (c.make());
+        const auto texts = menu_texts (c.make(), "---");
         EXPECT_EQ (texts.size(), c.count) << c.label_id;
         EXPECT_EQ (texts[0], c.first) << c.label_id;
         EXPECT_EQ (texts[texts.size() - 1], c.last) << c.label_id;
-        choose (c.make(), c.pick);
+        choose (c.make(), c.pick, true);
         EXPECT_EQ (c.stored(), c.expected) << c.label_id;
         EXPECT_EQ (label (c.label_id), c.pick);
     }
-    EXPECT_EQ (texts_of (uix().make_glide_range_menu()).joinIntoString (" "), "0 1 2 3 4 5 6 7 8 9 10 11 12 18 24 36 48 60");
-    EXPECT_EQ (texts_of (uix().make_cpu_menu()).joinIntoString (" "), "ECO SMART HIGH ULTRA");
+    EXPECT_EQ (menu_texts (uix().make_glide_range_menu(), "---").joinIntoString (" "), "0 1 2 3 4 5 6 7 8 9 10 11 12 18 24 36 48 60");
+    EXPECT_EQ (menu_texts (uix().make_cpu_menu(), "---").joinIntoString (" "), "ECO SMART HIGH ULTRA");
 }
 
 TEST_F (TheSetupUixTest, CpuQualityIsShownInItsColourAndAnUnknownModeShowsNothing)
@@ -114,8 +99,8 @@ TEST_F (TheSetupUixTest, ExpressionMenuWritesTheKindAndKeepsTheControllerWhenNon
 {
     setup().setup->set_value ("E2CC", 74);
     auto menu = uix().make_exp_menu (2);
-    ASSERT_TRUE (texts_of (menu).contains ("PRESSURE"));
-    choose (menu, "PRESSURE");
+    ASSERT_TRUE (menu_texts (menu, "---").contains ("PRESSURE"));
+    choose (menu, "PRESSURE", true);
     EXPECT_EQ (setup().e2_cc.value, 74);
     EXPECT_EQ (label ("exp2_source"), TheSetupUix::abbreviate_source_name (ModSrcMidiBase::get_src_name (setup().e2_mode.value, 74)));
     EXPECT_EQ (label ("exp2_source"), "PRESS");
@@ -125,11 +110,11 @@ TEST_F (TheSetupUixTest, EveryChangeMarksTheNameAndRewritesTheMostRecentSetupUnt
 {
     most_recent().deleteFile();
     EXPECT_EQ (label ("setup_name"), "DEFAULT");
-    EXPECT_EQ (texts_of (uix().make_setup_menu())[0], "SAVE");
+    EXPECT_EQ (menu_texts (uix().make_setup_menu(), "---")[0], "SAVE");
 
     widget<TextLabel> ("setup_name")->on_text_edited.emit ("my rig");
     EXPECT_EQ (label ("setup_name"), "MY RIG*");
-    choose (uix().make_pb_range_menu(), "7");
+    choose (uix().make_pb_range_menu(), "7", true);
     ASSERT_TRUE (most_recent().existsAsFile());
     {
         juce::MemoryBlock block;
@@ -139,20 +124,20 @@ TEST_F (TheSetupUixTest, EveryChangeMarksTheNameAndRewritesTheMostRecentSetupUnt
     }
     EXPECT_EQ (label ("setup_name"), "MY RIG*") << "rewriting the most recent setup is no save";
 
-    choose (uix().make_setup_menu(), "SAVE");
+    choose (uix().make_setup_menu(), "SAVE", true);
     EXPECT_EQ (label ("setup_name"), "MY RIG");
     EXPECT_TRUE (get_user_setups_dir().getChildFile ("my rig.synsetup").existsAsFile());
-    EXPECT_EQ (texts_of (uix().make_setup_menu())[0], "OVERWRITE");
+    EXPECT_EQ (menu_texts (uix().make_setup_menu(), "---")[0], "OVERWRITE");
 
     // The user block lists the saved setup but never the most recent one.
-    const auto texts = texts_of (uix().make_setup_menu());
+    const auto texts = menu_texts (uix().make_setup_menu(), "---");
     EXPECT_TRUE (texts.contains ("my rig"));
     EXPECT_FALSE (texts.contains ("MOST RECENT"));
     EXPECT_EQ (texts[texts.size() - 1], "REVEAL SETUP DIR");
 
-    choose (uix().make_pb_range_menu(), "3");
+    choose (uix().make_pb_range_menu(), "3", true);
     EXPECT_EQ (label ("setup_name"), "MY RIG*");
-    choose (uix().make_setup_menu(), "my rig");
+    choose (uix().make_setup_menu(), "my rig", true);
     EXPECT_EQ (setup().pb_range.value, 7.0);
     EXPECT_EQ (label ("setup_name"), "MY RIG");
     EXPECT_EQ (label ("pb_range"), "7");
@@ -160,9 +145,9 @@ TEST_F (TheSetupUixTest, EveryChangeMarksTheNameAndRewritesTheMostRecentSetupUnt
 
 TEST_F (TheSetupUixTest, WithOnlyTheMostRecentSetupTheMenuHoldsSaveAndRevealOnly)
 {
-    choose (uix().make_pb_range_menu(), "5");
+    choose (uix().make_pb_range_menu(), "5", true);
     ASSERT_TRUE (most_recent().existsAsFile());
-    auto texts = texts_of (uix().make_setup_menu());
+    auto texts = menu_texts (uix().make_setup_menu(), "---");
     // Factory setups may exist on this machine: only the user block is checked.
     texts.removeRange (1, texts.size() - 3);
     EXPECT_EQ (texts.joinIntoString ("|"), "SAVE|---|REVEAL SETUP DIR");
@@ -170,10 +155,10 @@ TEST_F (TheSetupUixTest, WithOnlyTheMostRecentSetupTheMenuHoldsSaveAndRevealOnly
 
 TEST_F (TheSetupUixTest, AFailedSaveIsShownToTheUserAndKeepsTheMark)
 {
-    choose (uix().make_pb_range_menu(), "9");
+    choose (uix().make_pb_range_menu(), "9", true);
     // A folder where the file should go: nothing can replace it.
     get_user_setups_dir().getChildFile ("DEFAULT.synsetup").createDirectory();
-    choose (uix().make_setup_menu(), "SAVE");
+    choose (uix().make_setup_menu(), "SAVE", true);
     auto message = processor->get_user_message();
     ASSERT_NE (message, nullptr);
     EXPECT_TRUE (message->error_text.contains ("DEFAULT.synsetup")) << message->error_text;

@@ -1,4 +1,5 @@
 #include "ui/pages/PageTestKit.h"
+#include "ui/MenuTestKit.h"
 
 #include "core/VexaUndoManager.h"
 #include "modulation/LfoFreq.h"
@@ -33,14 +34,6 @@ MenuShape shape_of (const juce::PopupMenu& menu)
         break_pending = item.shouldBreakAfter;
     }
     return shape;
-}
-
-void choose (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().text == text && it.getItem().action)
-            return it.getItem().action();
-    FAIL() << "no item " << text;
 }
 
 // Counts re-layouts of a widget made in code.
