@@ -233,9 +233,9 @@ int BlockChain::get_active_block_index (const juce::String& instance_id) const
     return -1;
 }
 
-std::shared_ptr<FxSequence> BlockChain::_adopt() noexcept
+FxSequence* BlockChain::_adopt() noexcept
 {
-    auto sequence = sequences.get_current();
+    auto* sequence = sequences.get_current_ptr();
 
     if (sequence->generation != _activated_generation)
     {
@@ -262,7 +262,7 @@ bool BlockChain::_is_on() const noexcept
     return chain_on == nullptr || chain_on->get_value01() > 0.5f;
 }
 
-std::shared_ptr<FxSequence> BlockChain::_begin_pass (StereoBuffer& buffer, int n, float mix, bool& on) noexcept
+FxSequence* BlockChain::_begin_pass (StereoBuffer& buffer, int n, float mix, bool& on) noexcept
 {
     jassert (n <= dry_buffer.left.size);
     on = _is_on();
@@ -323,7 +323,7 @@ void BlockChain::_end_pass (StereoBuffer& buffer, int n) noexcept
 void BlockChain::process (StereoBuffer& buffer, int n, float mix) noexcept
 {
     bool on = false;
-    if (const auto sequence = _begin_pass (buffer, n, mix, on))
+    if (auto* const sequence = _begin_pass (buffer, n, mix, on))
     {
         sequence->process (buffer, n, on);
         _end_pass (buffer, n);
@@ -334,16 +334,16 @@ void BlockChain::process_group (BlockChain* const* chains, StereoBuffer* const* 
 {
     constexpr auto max_group = (size_t) VoiceBlock::max_group;
     jassert (count <= VoiceBlock::max_group);
-    std::array<std::shared_ptr<FxSequence>, max_group> sequences;
+    std::array<FxSequence*, max_group> sequences;
     std::array<BlockChain*, max_group> running;
     std::array<StereoBuffer*, max_group> running_buffers;
     std::array<bool, max_group> on;
     size_t m = 0;
     for (int i = 0; i < count; ++i)
     {
-        if (auto sequence = chains[i]->_begin_pass (*buffers[i], n, mix, on[m]))
+        if (auto* sequence = chains[i]->_begin_pass (*buffers[i], n, mix, on[m]))
         {
-            sequences[m] = std::move (sequence);
+            sequences[m] = sequence;
             running[m] = chains[i];
             running_buffers[m] = buffers[i];
             ++m;
@@ -403,7 +403,7 @@ void BlockChain::process_midi (juce::MidiBuffer& midi, int n) noexcept
     if (sweep < 1)
     {
         const bool on = _is_on();
-        const auto sequence = _adopt();
+        auto* const sequence = _adopt();
         for (auto* b : sequence->blocks)
             b->process_midi (midi, n, on);
         return;
@@ -419,7 +419,7 @@ void BlockChain::process_midi (juce::MidiBuffer& midi, int n) noexcept
 
     if (note_off_sweep.fetch_sub (1) == 1)
     {
-        const auto sequence = _adopt();
+        auto* const sequence = _adopt();
         for (auto* b : sequence->blocks)
             b->reset_midi();
     }
@@ -427,21 +427,21 @@ void BlockChain::process_midi (juce::MidiBuffer& midi, int n) noexcept
 
 void BlockChain::mod_pre (Voice* voice, int n) noexcept
 {
-    const auto sequence = _adopt();
+    auto* const sequence = _adopt();
     for (auto* b : sequence->blocks)
         b->mod_pre (voice, n);
 }
 
 void BlockChain::mod_post (Voice* voice, int n) noexcept
 {
-    const auto sequence = _adopt();
+    auto* const sequence = _adopt();
     for (auto* b : sequence->blocks)
         b->mod_post (voice, n);
 }
 
 float BlockChain::transform_mod_value (Voice* voice, float value) noexcept
 {
-    const auto sequence = _adopt();
+    auto* const sequence = _adopt();
     for (auto* b : sequence->blocks)
         if (b->is_switched_on())
             value = b->transform_mod_value (voice, value);
@@ -450,14 +450,14 @@ float BlockChain::transform_mod_value (Voice* voice, float value) noexcept
 
 void BlockChain::mod_note_start (Voice* voice) noexcept
 {
-    const auto sequence = _adopt();
+    auto* const sequence = _adopt();
     for (auto* b : sequence->blocks)
         b->mod_note_start (voice);
 }
 
 void BlockChain::mod_note_stop (Voice* voice) noexcept
 {
-    const auto sequence = _adopt();
+    auto* const sequence = _adopt();
     for (auto* b : sequence->blocks)
         b->mod_note_stop (voice);
 }
@@ -477,7 +477,7 @@ void BlockChain::start_note (float frequency_hz) noexcept
 {
     on_smoother.snap_next = true;
     mix_smoother.snap_next = true;
-    const auto sequence = _adopt();
+    auto* const sequence = _adopt();
     for (auto* b : sequence->blocks)
         b->begin_note (frequency_hz);
 }

@@ -133,11 +133,12 @@ public:
 private:
     // Audio thread: the newest sequence when the spin word is free at the first try, else the
     // one used before; runs pending block activations and a requested reset on it.
-    std::shared_ptr<FxSequence> _adopt() noexcept;
+    // The pointer is the holder's: valid until the pass ends (see get_current_ptr).
+    FxSequence* _adopt() noexcept;
     void _reset_blocks (const FxSequence& sequence) noexcept;
     bool _is_on() const noexcept;
     // The first and last part of process; a null sequence when the chain is off and at rest.
-    std::shared_ptr<FxSequence> _begin_pass (StereoBuffer& buffer, int n, float mix, bool& on) noexcept;
+    FxSequence* _begin_pass (StereoBuffer& buffer, int n, float mix, bool& on) noexcept;
     void _end_pass (StereoBuffer& buffer, int n) noexcept;
 
     std::atomic<bool> _reset_requested { false };

@@ -93,7 +93,7 @@ AnalogADSR* ModSrcADSR::_env (const Voice* voice) const noexcept
 void ModSrcADSR::_publish (const Voice* voice) noexcept
 {
     if (auto* env = _env (voice))
-        values[(size_t) voice->id].exchange ((float) env->output);
+        values[(size_t) voice->id].store ((float) env->output, std::memory_order_release);
 }
 
 void ModSrcADSR::note_started (Voice* voice)
@@ -178,7 +178,7 @@ ModSrcMainADSR::ModSrcMainADSR (juce::ValueTree, juce::String uuid_text, const S
 void ModSrcMainADSR::_publish (const Voice* voice) noexcept
 {
     if (valid_index (values, voice->id))
-        values[(size_t) voice->id].exchange ((float) voice->amp_env.output * voice->amp_env.level_param);
+        values[(size_t) voice->id].store ((float) voice->amp_env.output * voice->amp_env.level_param, std::memory_order_release);
 }
 
 void ModSrcMainADSR::note_started (Voice* voice)

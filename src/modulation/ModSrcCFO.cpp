@@ -87,14 +87,14 @@ void LFOPhasor::start (Voice* voice) noexcept
     if (auto* mono_voice = get_mono_voice())
     {
         if (restart && voice == mono_voice)
-            state.phase.exchange (0.0);
+            state.phase.store (0.0, std::memory_order_release);
     }
     else if (restart)
     {
-        state.phase.exchange (0.0);
+        state.phase.store (0.0, std::memory_order_release);
     }
-    state.running.exchange (true);
-    state.increment.exchange (_increment_for (is_per_voice() ? voice : nullptr));
+    state.running.store (true, std::memory_order_release);
+    state.increment.store (_increment_for (is_per_voice() ? voice : nullptr), std::memory_order_release);
 }
 
 void LFOPhasor::advance (int slot, int n) noexcept
@@ -112,10 +112,10 @@ void LFOPhasor::advance (int slot, int n) noexcept
         else
         {
             phase = 1.0;
-            state.running.exchange (false);
+            state.running.store (false, std::memory_order_release);
         }
     }
-    state.phase.exchange (phase);
+    state.phase.store (phase, std::memory_order_release);
 }
 
 void LFOPhasor::update_voice (Voice* voice, int n) noexcept
@@ -123,7 +123,7 @@ void LFOPhasor::update_voice (Voice* voice, int n) noexcept
     if (! is_per_voice())
         return;
     const int slot = slot_of (voice);
-    states[(size_t) slot].increment.exchange (_increment_for (voice));
+    states[(size_t) slot].increment.store (_increment_for (voice), std::memory_order_release);
     advance (slot, n);
 }
 
@@ -132,19 +132,19 @@ void LFOPhasor::update_global (int n) noexcept
     auto& state = states[(size_t) global_slot];
     if (is_per_voice())
     {
-        state.running.exchange (false);
+        state.running.store (false, std::memory_order_release);
         return;
     }
     // Set again every block: a finished one-shot stays at 1 until a restart.
-    state.running.exchange (true);
-    state.increment.exchange (_increment_for (nullptr));
+    state.running.store (true, std::memory_order_release);
+    state.increment.store (_increment_for (nullptr), std::memory_order_release);
     advance (global_slot, n);
 }
 
 void LFOPhasor::stop_voice (Voice* voice) noexcept
 {
     if (is_per_voice())
-        states[(size_t) slot_of (voice)].running.exchange (false);
+        states[(size_t) slot_of (voice)].running.store (false, std::memory_order_release);
 }
 
 double LFOPhasor::get_phase (const Voice* voice) const noexcept

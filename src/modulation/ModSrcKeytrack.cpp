@@ -33,7 +33,7 @@ void ModSrcKeytrack::note_started (Voice* voice)
     if (voice == nullptr || voice->id < 0 || voice->id >= (int) values.size())
         return;
     const float note = (float) voice->get_note().initialNote / 127.0f;
-    values[(size_t) voice->id].exchange (curve->map (note));
+    values[(size_t) voice->id].store (curve->map (note), std::memory_order_release);
 }
 
 float ModSrcKeytrack::get_value (Voice* voice)

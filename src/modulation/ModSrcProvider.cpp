@@ -93,8 +93,8 @@ int ModSrcProvider::next_free_number (const juce::String& type_name) const
 template <typename Call>
 void ModSrcProvider::_for_each_source (Call&& call) noexcept
 {
-    // The copy keeps the walked list alive even when a newer one is adopted meanwhile.
-    const auto snapshot = sources.get_current();
+    // The holder keeps the walked list alive even when a newer one is adopted meanwhile.
+    const auto* snapshot = sources.get_current_ptr();
     for (const auto& src : *snapshot)
         call (*src);
 }

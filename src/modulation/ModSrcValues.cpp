@@ -70,7 +70,7 @@ float ModSrcValues::get_raw_at (int index) const noexcept
 void ModSrcValues::set_raw_at (int index, float value) noexcept
 {
     if (index >= 0 && index < size())
-        values[(size_t) index].exchange (value);
+        values[(size_t) index].store (value, std::memory_order_release);
 }
 
 void ModSrcValues::note_started (Voice* voice) noexcept

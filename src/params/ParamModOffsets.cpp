@@ -17,19 +17,19 @@ ParamModOffsets::~ParamModOffsets() = default;
 
 void ParamModOffsets::update() noexcept
 {
-    const auto computer = computer_.get_current();
+    const auto* computer = computer_.get_current_ptr();
     float offset = 0.0f, offset2 = 0.0f;
     if (computer != nullptr)
         computer->compute_offsets (offset, offset2);
-    offset_.exchange (offset);
-    offset2_.exchange (offset2);
+    offset_.store (offset, std::memory_order_release);
+    offset2_.store (offset2, std::memory_order_release);
 }
 
 void ParamModOffsets::update_voice (Voice* voice) noexcept
 {
     if (voice == nullptr)
         return;
-    const auto computer = computer_.get_current();
+    const auto* computer = computer_.get_current_ptr();
     if (computer != nullptr)
         _store_voice (voice, computer->compute_voice_offset (voice));
 }
@@ -40,8 +40,8 @@ void ParamModOffsets::update_locked()
     float offset = 0.0f, offset2 = 0.0f;
     if (computer != nullptr)
         computer->compute_offsets (offset, offset2);
-    offset_.exchange (offset);
-    offset2_.exchange (offset2);
+    offset_.store (offset, std::memory_order_release);
+    offset2_.store (offset2, std::memory_order_release);
 }
 
 void ParamModOffsets::update_voice_locked (Voice* voice)
@@ -81,15 +81,15 @@ float ParamModOffsets::get_voice_offset (int voice_index) const noexcept
 
 void ParamModOffsets::zero_offsets() noexcept
 {
-    offset_.exchange (0.0f);
-    offset2_.exchange (0.0f);
+    offset_.store (0.0f, std::memory_order_release);
+    offset2_.store (0.0f, std::memory_order_release);
     for (int i = 0; i < num_voices_; ++i)
-        voice_offsets_[(size_t) i].exchange (0.0f);
+        voice_offsets_[(size_t) i].store (0.0f, std::memory_order_release);
 }
 
 void ParamModOffsets::_store_voice (Voice* voice, float value) noexcept
 {
     if ((unsigned) voice->id < (unsigned) num_voices_)
-        voice_offsets_[(size_t) voice->id].exchange (value);
+        voice_offsets_[(size_t) voice->id].store (value, std::memory_order_release);
 }
 }

@@ -149,6 +149,10 @@ void ParamRegistry::update_param_modulation (std::shared_ptr<PluginParam> param)
 
 const ParamRegistry::ParamList& ParamRegistry::_adopt_modulated() noexcept
 {
+    // Compared by address first: copying the holder's pointer costs two atomic operations on
+    // every call, and the list rarely changes.
+    if (modulated_params_.get_current_ptr() == audio_modulated_.get())
+        return *audio_modulated_;
     auto latest = modulated_params_.get_current();
     if (latest != audio_modulated_)
     {
