@@ -101,6 +101,8 @@ public:
     ~CachedValue() override;
 
     float get() const noexcept { return cached_.load (std::memory_order_relaxed); }
+    // The word get reads, for readers that keep its address.
+    const std::atomic<float>& get_word() const noexcept { return cached_; }
     // The property as float; 0 for an invalid node or a missing property.
     float read_property() const;
     // Undoable write through the undo manager; nothing when x is the cached value.
@@ -124,6 +126,8 @@ public:
     ~ValueTreeParameter() override;
 
     float get_value() const noexcept override { return cache_.get(); }
+    // The word get_value reads; lives as long as this parameter.
+    const std::atomic<float>& get_value_word() const noexcept { return cache_.get_word(); }
     float get_default_value01() const override { return default01_; }
     void set_value01_async (float value01) override;
     void begin_gesture() override;

@@ -72,13 +72,6 @@ bool ParamModOffsets::has_modulations() const
     return computer != nullptr && computer->has_modulations();
 }
 
-float ParamModOffsets::get_voice_offset (int voice_index) const noexcept
-{
-    if ((unsigned) voice_index >= (unsigned) num_voices_)
-        return 0.0f;
-    return voice_offsets_[(size_t) voice_index].load (std::memory_order_relaxed);
-}
-
 void ParamModOffsets::zero_offsets() noexcept
 {
     offset_.store (0.0f, std::memory_order_release);

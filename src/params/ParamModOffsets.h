@@ -39,7 +39,12 @@ public:
     float get_offset() const noexcept { return offset_.load (std::memory_order_relaxed); }
     float get_offset2() const noexcept { return offset2_.load (std::memory_order_relaxed); }
     // 0 for an index outside the slots.
-    float get_voice_offset (int voice_index) const noexcept;
+    float get_voice_offset (int voice_index) const noexcept
+    {
+        if ((unsigned) voice_index >= (unsigned) num_voices_)
+            return 0.0f;
+        return voice_offsets_[(size_t) voice_index].load (std::memory_order_relaxed);
+    }
     int get_num_voice_slots() const noexcept { return num_voices_; }
 
     // The computer's spin word, for callers that must hold off the audio thread's take-over.

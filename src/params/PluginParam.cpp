@@ -14,25 +14,47 @@ std::shared_ptr<FloatValue> make_tree_value (const juce::ValueTree& node, const 
 {
     return std::make_shared<ValueTreeParameter> (node, d.min, d.max, d.default01, d.centre, undo_manager, d.short_name);
 }
+
+const std::atomic<float>* tree_value_word (const std::shared_ptr<FloatValue>& value) noexcept
+{
+    return &static_cast<const ValueTreeParameter&> (*value).get_value_word();
+}
 }
 
 PluginParam::PluginParam (juce::ValueTree dyn_param, juce::UndoManager* undo_manager, int num_voices)
     : description (ParamDescription::find (get_type_id (dyn_param))),
       float_value (make_tree_value (dyn_param, description, undo_manager)),
-      modulation (num_voices)
+      modulation (num_voices),
+      _host (nullptr),
+      _tree_value (tree_value_word (float_value)),
+      _range (float_value->get_range()),
+      _mod_scale (description.mod_scale)
 {
 }
 
 PluginParam::PluginParam (juce::AudioParameterFloat& host_parameter, int decimals, int num_voices)
     : description (ParamDescription::find (host_parameter.getParameterID())),
       float_value (std::make_shared<HostParameter> (host_parameter, decimals, description.automatable)),
-      modulation (num_voices)
+      modulation (num_voices),
+      _host (&host_parameter),
+      _tree_value (nullptr),
+      _range (float_value->get_range()),
+      _mod_scale (description.mod_scale)
 {
+}
+
+float PluginParam::_convert_value01 (float value, std::uint32_t bits) const noexcept
+{
+    const float value01 = _range.convertTo0to1 (value);
+    std::uint32_t value01_bits;
+    std::memcpy (&value01_bits, &value01, sizeof value01_bits);
+    _last_value01.store ((static_cast<std::uint64_t> (bits) << 32) | value01_bits, std::memory_order_relaxed);
+    return value01;
 }
 
 float PluginParam::_offset_to_value (float offset) const noexcept
 {
-    const float x = juce::jlimit (0.0f, 1.0f, get_value01() + offset * description.mod_scale);
+    const float x = juce::jlimit (0.0f, 1.0f, get_value01() + offset * _mod_scale);
     // Most reads repeat the last position (an unmodulated parameter, read by every voice and
     // block): the range's conversion and snapping, calls through function objects, run only for a
     // new one.
@@ -47,8 +69,7 @@ float PluginParam::_offset_to_value (float offset) const noexcept
         return value;
     }
 
-    const auto& range = float_value->get_range();
-    const float value = range.snapToLegalValue (range.convertFrom0to1 (x));
+    const float value = _range.snapToLegalValue (_range.convertFrom0to1 (x));
     std::uint32_t value_bits;
     std::memcpy (&value_bits, &value, sizeof value_bits);
     _last_conversion.store ((static_cast<std::uint64_t> (x_bits) << 32) | value_bits, std::memory_order_relaxed);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace vexa
@@ -26,8 +27,13 @@ public:
     PluginParam (const PluginParam&) = delete;
     PluginParam& operator= (const PluginParam&) = delete;
 
-    float get_value01() const noexcept { return float_value->get_value01(); }
-    float get_value() const noexcept { return float_value->get_value(); }
+    // What float_value's getters give, read without their virtual calls: the audio thread reads
+    // dozens of parameters per voice and block.
+    float get_value01() const noexcept { return _value01_of (get_value()); }
+    float get_value() const noexcept
+    {
+        return _host != nullptr ? _host->get() : _tree_value->load (std::memory_order_relaxed);
+    }
     int get_int_value() const noexcept { return (int) get_value(); }
     bool get_bool_value() const noexcept { return get_value01() > 0.5f; }
     float get_modulated_value() const noexcept;
@@ -54,9 +60,33 @@ public:
 
 private:
     float _offset_to_value (float offset) const noexcept;
+    float _value01_of (float value) const noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &value, sizeof bits);
+        const auto last = _last_value01.load (std::memory_order_relaxed);
+        if (static_cast<std::uint32_t> (last >> 32) == bits)
+            return _low_float (last);
+        return _convert_value01 (value, bits);
+    }
+    float _convert_value01 (float value, std::uint32_t bits) const noexcept;
+    static float _low_float (std::uint64_t word) noexcept
+    {
+        const auto low = static_cast<std::uint32_t> (word);
+        float f;
+        std::memcpy (&f, &low, sizeof f);
+        return f;
+    }
 
-    // The last position in 0..1 and its value, as bit patterns in one word, so that any thread
-    // reads a matching pair. Starts with a position no read produces.
+    // Exactly one of the two: the host's parameter or the tree value's word.
+    juce::AudioParameterFloat* const _host;
+    const std::atomic<float>* const _tree_value;
+    const juce::NormalisableRange<float>& _range;
+    const float _mod_scale;
+    // The last value and its position in 0..1, as bit patterns in one word, so that any thread
+    // reads a matching pair; the same for the last position and its value. Both start with a key
+    // no read produces.
+    mutable std::atomic<std::uint64_t> _last_value01 { 0xffffffff00000000ull };
     mutable std::atomic<std::uint64_t> _last_conversion { 0xffffffff00000000ull };
     void _set_in_gesture (float value01);
 };
