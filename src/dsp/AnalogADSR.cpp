@@ -125,6 +125,14 @@ float AnalogADSR::process_sample() noexcept
 
 void AnalogADSR::process (int n) noexcept
 {
+    // Sustain and idle leave the stage as it is and the level where one step puts it.
+    if (stage == idle || n <= 0)
+        return;
+    if (stage == sustain)
+    {
+        output = sustain_level;
+        return;
+    }
     for (int i = 0; i < n; ++i)
         process_sample();
 }

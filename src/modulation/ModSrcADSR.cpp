@@ -86,7 +86,7 @@ ModSrcADSR::ModSrcADSR (juce::ValueTree tree, juce::String uuid_text, const Synt
 
 AnalogADSR* ModSrcADSR::_env (const Voice* voice) const noexcept
 {
-    return voice != nullptr && voice->id >= 0 && voice->id < envelopes.size() ? envelopes.getUnchecked (voice->id).get()
+    return voice != nullptr && voice->id >= 0 && voice->id < envelopes.size() ? envelopes.getReference (voice->id).get()
                                                                             : nullptr;
 }
 
