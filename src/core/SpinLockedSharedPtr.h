@@ -93,6 +93,9 @@ public:
         return current_.get();
     }
 
+    // Audio thread: the object the last take-over left current, without taking a newer one.
+    T* get_adopted_ptr() const noexcept { return current_.get(); }
+
     // The spin word itself, for callers that must hold off the audio thread's take-over.
     juce::SpinLock& get_lock() const noexcept { return lock_; }
 

@@ -114,6 +114,7 @@ void BlockChain::add_block (std::shared_ptr<VoiceBlock> block, const juce::Strin
     block->set_in_use (false);
     pool.add (std::move (block));
     pool_groups.add (group);
+    _pool_needs_pitch.store (true, std::memory_order_release);
 }
 
 void BlockChain::insert_block (const juce::String& instance_id, int position)
@@ -484,8 +485,22 @@ void BlockChain::start_note (float frequency_hz) noexcept
 
 void BlockChain::set_note_pitch (float frequency_hz) noexcept
 {
-    for (const auto& b : pool)
-        b->set_note_pitch (frequency_hz);
+    // Every block of the pool learns each new pitch, so that one placed later knows the note's.
+    // A repeated pitch only reaches the running blocks, whose answer may also depend on their
+    // own parameters; the others would store the same value again.
+    const bool repeated = frequency_hz == _pool_pitch && ! _pool_needs_pitch.load (std::memory_order_acquire);
+    if (! repeated)
+    {
+        _pool_needs_pitch.store (false, std::memory_order_relaxed);
+        _pool_pitch = frequency_hz;
+        for (const auto& b : pool)
+            b->set_note_pitch (frequency_hz);
+        return;
+    }
+    // The sequence the last pass adopted; a newer one is taken over by the pass, not here.
+    if (auto* sequence = sequences.get_adopted_ptr())
+        for (auto* b : sequence->blocks)
+            b->set_note_pitch (frequency_hz);
 }
 
 void BlockChain::attach_mod_source (IModSrc* source)
@@ -508,6 +523,7 @@ void BlockChain::prepare (double rate)
 
     for (const auto& b : pool)
         b->set_sample_rate (rate);
+    _pool_needs_pitch.store (true, std::memory_order_release);
 
     sample_rate = rate;
     for (auto* s : { &on_smoother, &mix_smoother })

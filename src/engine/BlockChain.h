@@ -142,6 +142,10 @@ private:
     void _end_pass (StereoBuffer& buffer, int n) noexcept;
 
     std::atomic<bool> _reset_requested { false };
+    // Audio thread: the pitch every pool block was last given. Set by the message thread when
+    // the pool may hold a block that has not had it (a new block, a new rate).
+    float _pool_pitch = 0.0f;
+    std::atomic<bool> _pool_needs_pitch { true };
     // Audio thread only: the generation whose activations have run.
     int _activated_generation = -1;
 };
