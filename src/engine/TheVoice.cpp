@@ -121,20 +121,49 @@ bool TheVoice::_render_osc (StereoBuffer& out, int n) noexcept
 
 void TheVoice::_mix_filter_section (StereoBuffer& out, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    float* left = out.left.data;
+    float* right = out.right.data;
+    const float* wet_left = fil_buffer.left.data;
+    const float* wet_right = fil_buffer.right.data;
+    const auto mix = [&] (auto&& next_gain)
     {
-        const float g = fil_on_ramp.next() * fil_mix_ramp.next();
-        out.left.data[i] = g * fil_buffer.left.data[i] + (1.0f - g) * out.left.data[i];
-        out.right.data[i] = g * fil_buffer.right.data[i] + (1.0f - g) * out.right.data[i];
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = next_gain();
+            left[i] = g * wet_left[i] + (1.0f - g) * left[i];
+            right[i] = g * wet_right[i] + (1.0f - g) * right[i];
+        }
+    };
+    // Ramps at rest hold their targets for the whole block: most blocks read constants.
+    if (! (fil_on_ramp.is_moving() || fil_mix_ramp.is_moving()))
+    {
+        const float g = fil_on_ramp.get_target() * fil_mix_ramp.get_target();
+        mix ([g] { return g; });
+    }
+    else
+    {
+        mix ([this] { return fil_on_ramp.next() * fil_mix_ramp.next(); });
     }
 
     const float v = fil_gain != nullptr ? fil_gain->get_voice_modulated_value (this) : 0.0f;
     fil_gain_ramp.set_target (std::exp2 (v));
-    for (int i = 0; i < n; ++i)
+    const auto scale = [&] (auto&& next_gain)
     {
-        const float g = fil_gain_ramp.next();
-        out.left.data[i] *= g;
-        out.right.data[i] *= g;
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = next_gain();
+            left[i] *= g;
+            right[i] *= g;
+        }
+    };
+    if (! fil_gain_ramp.is_moving())
+    {
+        const float g = fil_gain_ramp.get_target();
+        scale ([g] { return g; });
+    }
+    else
+    {
+        scale ([this] { return fil_gain_ramp.next(); });
     }
 }
 
@@ -189,11 +218,11 @@ void TheVoice::render_back (int n) noexcept
 
     auto& dry = *the_synth->dry_bus;
     auto& fx = *the_synth->fx_bus;
-    const auto add_into_buses = [&] (auto&& level, auto&& to_dry_l, auto&& to_dry_r, auto&& to_fx_l, auto&& to_fx_r)
+    const auto add_into_buses = [&] (auto&& envelope, auto&& level, auto&& to_dry_l, auto&& to_dry_r, auto&& to_fx_l, auto&& to_fx_r)
     {
         for (int i = 0; i < n; ++i)
         {
-            const float e = amp_env.process_sample();
+            const float e = envelope();
             const float a = e * level();
             // On top of the oscillator module's own 0.25: headroom for many voices.
             const float l = a * buffer.left.data[i] * 0.25f;
@@ -204,16 +233,30 @@ void TheVoice::render_back (int n) noexcept
             fx.right.data[i] += to_fx_r() * r;
         }
     };
-    // Ramps at rest hold their targets for the whole block: most blocks read constants.
-    if (! (env_level.is_moving() || dry_l.is_moving() || dry_r.is_moving() || send_l.is_moving() || send_r.is_moving()))
+    const auto add_with = [&] (auto&& envelope)
     {
-        const auto held = [] (const ParamSmoother& s) { return [v = s.get_target()] { return v; }; };
-        add_into_buses (held (env_level), held (dry_l), held (dry_r), held (send_l), held (send_r));
+        // Ramps at rest hold their targets for the whole block: most blocks read constants.
+        if (! (env_level.is_moving() || dry_l.is_moving() || dry_r.is_moving() || send_l.is_moving() || send_r.is_moving()))
+        {
+            const auto held = [] (const ParamSmoother& s) { return [v = s.get_target()] { return v; }; };
+            add_into_buses (envelope, held (env_level), held (dry_l), held (dry_r), held (send_l), held (send_r));
+        }
+        else
+        {
+            const auto ramp = [] (ParamSmoother& s) { return [&s] { return s.next(); }; };
+            add_into_buses (envelope, ramp (env_level), ramp (dry_l), ramp (dry_r), ramp (send_l), ramp (send_r));
+        }
+    };
+    // A sustaining envelope stays there, at its sustain level, for the whole block.
+    if (amp_env.stage == AnalogADSR::sustain && n > 0)
+    {
+        amp_env.output = amp_env.sustain_level;
+        const auto e = (float) amp_env.output;
+        add_with ([e] { return e; });
     }
     else
     {
-        const auto ramp = [] (ParamSmoother& s) { return [&s] { return s.next(); }; };
-        add_into_buses (ramp (env_level), ramp (dry_l), ramp (dry_r), ramp (send_l), ramp (send_r));
+        add_with ([this] { return amp_env.process_sample(); });
     }
 }
 
