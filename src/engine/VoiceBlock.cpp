@@ -235,7 +235,8 @@ VoiceBlock::OnOff VoiceBlock::_begin_on_off (int n, bool chain_on) noexcept
 {
     jassert (n <= dry_copy->left.size);
     on_ramp.set_target (chain_on && is_switched_on() ? 1.0f : 0.0f);
-    samples_since_clip.fetch_add (n, std::memory_order_relaxed);
+    // Only the audio thread counts: a plain add, not a locked one.
+    samples_since_clip.store (samples_since_clip.load (std::memory_order_relaxed) + n, std::memory_order_relaxed);
 
     if (on_ramp.rests_at (0.0f))
     {
@@ -255,14 +256,12 @@ void VoiceBlock::_scan_for_clip (const StereoBuffer& buffer, int n) noexcept
 {
     const float* left = buffer.left.data;
     const float* right = buffer.right.data;
+    // The whole block without an early exit, so that the loop runs in vector lanes.
+    bool clipped = false;
     for (int i = 0; i < n; ++i)
-    {
-        if (std::abs (left[i]) > 1.0f || std::abs (right[i]) > 1.0f)
-        {
-            samples_since_clip.store (0, std::memory_order_relaxed);
-            break;
-        }
-    }
+        clipped |= (std::abs (left[i]) > 1.0f) | (std::abs (right[i]) > 1.0f);
+    if (clipped)
+        samples_since_clip.store (0, std::memory_order_relaxed);
 }
 
 void VoiceBlock::_process_ramping (StereoBuffer& buffer, int n) noexcept
