@@ -126,7 +126,7 @@ void TheOsc::set_pitch (float a) noexcept
 
     pitch = cents * 0.01f + a + t;
 
-    float f = std::pow (2.0f, (pitch - 69.0f) / 12.0f) * ref_pitch;
+    float f = _pitch_power ((pitch - 69.0f) / 12.0f) * ref_pitch;
     if (osc_chain != nullptr)
         osc_chain->set_note_pitch (f);
 
@@ -144,7 +144,7 @@ void TheOsc::set_pitch (float a) noexcept
     const float c = _whole (_value (coarse));
     const float fc = _whole (_value (fine));
     const float o = _whole (_value (iris_oct));
-    ratio = std::pow (2.0f, o + c / 12.0f + fc / 1200.0f);
+    ratio = _ratio_power (o + c / 12.0f + fc / 1200.0f);
 }
 
 void TheOsc::start_note (std::shared_ptr<Wt4Sample> sample) noexcept

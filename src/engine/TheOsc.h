@@ -3,6 +3,7 @@
 #include "dsp/FloatBuffer.h"
 #include "dsp/OversamplingSlot.h"
 #include "dsp/ParamSmoother.h"
+#include "engine/PowerOfTwoMemo.h"
 #include "sources/OscCore.h"
 
 #include <juce_core/juce_core.h>
@@ -111,5 +112,8 @@ private:
     void _prepare_own (double sr) noexcept;
     // The section gain in dB as a factor; silence at -100 dB or below.
     float _gain_target() const noexcept;
+
+    // set_pitch's two powers (audio thread).
+    PowerOfTwoMemo _pitch_power, _ratio_power;
 };
 }

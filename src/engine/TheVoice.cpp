@@ -191,7 +191,7 @@ BlockChain* TheVoice::render_front (int n) noexcept
 
     const float p = compute_pitch (false);
     if (fil_chain != nullptr)
-        fil_chain->set_note_pitch (frequency_of (p));
+        fil_chain->set_note_pitch (_pitch_power ((p - 69.0f) / 12.0f) * synth->reference_pitch);
     if (book->mono && id != book->owner_voice)
         return nullptr;
 

@@ -2,6 +2,7 @@
 
 #include "dsp/FloatBuffer.h"
 #include "dsp/ParamSmoother.h"
+#include "engine/PowerOfTwoMemo.h"
 #include "synth/Voice.h"
 
 #include <atomic>
@@ -88,5 +89,8 @@ private:
     // The oscillator module into out; true when the filter section runs (its input in fil_buffer).
     bool _render_osc (StereoBuffer& out, int n) noexcept;
     void _mix_filter_section (StereoBuffer& out, int n) noexcept;
+
+    // frequency_of for render_front (audio thread only).
+    PowerOfTwoMemo _pitch_power;
 };
 }
