@@ -218,20 +218,33 @@ void TheVoice::render_back (int n) noexcept
 
     auto& dry = *the_synth->dry_bus;
     auto& fx = *the_synth->fx_bus;
+    jassert (n <= block_size);
     const auto add_into_buses = [&] (auto&& envelope, auto&& level, auto&& to_dry_l, auto&& to_dry_r, auto&& to_fx_l, auto&& to_fx_r)
     {
+        // The samples and gains first, then the sums: the buses may share memory with nothing
+        // here, so the sums run in vector lanes.
+        float l[block_size], r[block_size], gl[block_size], gr[block_size], sl[block_size], sr[block_size];
         for (int i = 0; i < n; ++i)
         {
             const float e = envelope();
             const float a = e * level();
             // On top of the oscillator module's own 0.25: headroom for many voices.
-            const float l = a * buffer.left.data[i] * 0.25f;
-            const float r = a * buffer.right.data[i] * 0.25f;
-            dry.left.data[i] += to_dry_l() * l;
-            dry.right.data[i] += to_dry_r() * r;
-            fx.left.data[i] += to_fx_l() * l;
-            fx.right.data[i] += to_fx_r() * r;
+            l[i] = a * buffer.left.data[i] * 0.25f;
+            r[i] = a * buffer.right.data[i] * 0.25f;
+            gl[i] = to_dry_l();
+            gr[i] = to_dry_r();
+            sl[i] = to_fx_l();
+            sr[i] = to_fx_r();
         }
+        const auto add = [n] (float* bus, const float* gain, const float* x)
+        {
+            for (int i = 0; i < n; ++i)
+                bus[i] += gain[i] * x[i];
+        };
+        add (dry.left.data, gl, l);
+        add (dry.right.data, gr, r);
+        add (fx.left.data, sl, l);
+        add (fx.right.data, sr, r);
     };
     const auto add_with = [&] (auto&& envelope)
     {
