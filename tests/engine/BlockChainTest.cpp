@@ -120,6 +120,41 @@ TEST_F (BlockChainTest, AudioPassRunsThePreviousSequenceWhileTheSpinWordIsHeldAn
     EXPECT_NEAR (after[0], 0.25f * (1.0f + 1.0f / 881), 1e-6) << "fades in from silence";
 }
 
+// A held note repeats its pitch every block: the running blocks hear each one, the rest of the
+// pool only new ones, yet every block placed later, even one added to the pool after the pitch
+// was given, starts with the note's pitch.
+TEST_F (BlockChainTest, EveryPoolBlockKnowsTheNotePitchAndRunningBlocksHearEachRepeat)
+{
+    auto& chain = chain_of ({ test::gain_block (1), test::gain_block (2) });
+    auto& running = EngineRig::block (chain, "GainBlock_1");
+    auto& waiting = EngineRig::block (chain, "GainBlock_2");
+    chain.prepare (44100.0);
+    chain.insert_block ("GainBlock_1", 0);
+    run (chain, 1, 0.25f);
+
+    {
+        test::RealtimeGuard guard;
+        for (int i = 0; i < 3; ++i)
+            chain.set_note_pitch (220.0f);
+    }
+    EXPECT_EQ (running.pitches, 3);
+    EXPECT_EQ (waiting.pitches, 1);
+    EXPECT_EQ (waiting.pitch_hz, 220.0f);
+
+    auto late = std::make_shared<TestBlock> (test::gain_block (10), nullptr, &rig->model);
+    chain.add_block (late, "group");
+    chain.set_note_pitch (220.0f);
+    EXPECT_EQ (late->pitch_hz, 220.0f) << "new in the pool: the repeated pitch reaches it";
+
+    chain.set_note_pitch (330.0f);
+    chain.insert_block ("GainBlock_2", 1);
+    run (chain, 1, 0.25f);
+    chain.set_note_pitch (330.0f);
+    EXPECT_EQ (waiting.pitch_hz, 330.0f);
+    EXPECT_EQ (waiting.pitches, 4) << "placed in the sequence, it hears the repeats";
+    EXPECT_EQ (late->pitches, 2);
+}
+
 TEST_F (BlockChainTest, InsertKeepsTheOrderRuleAndLogsEveryRefusal)
 {
     struct Case

@@ -112,6 +112,11 @@ public:
         ++processed;
     }
     void start_note (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
+    void set_note_pitch (float frequency_hz) noexcept override
+    {
+        pitch_hz = frequency_hz;
+        ++pitches;
+    }
     float transform_mod_value (Voice*, float value) noexcept override { return value + mod_step; }
     void process_midi (juce::MidiBuffer& midi, int, bool) noexcept override
     {
@@ -134,6 +139,8 @@ public:
     float factor = 2.0f;
     float mod_step = 0.0f;
     float note_frequency = 0.0f;
+    float pitch_hz = -1.0f;
+    int pitches = 0;
     double prepared_rate = -1.0;
     int resets = 0, prepares = 0, processed = 0;
     int midi_passes = 0, midi_events_seen = 0, midi_resets = 0;
