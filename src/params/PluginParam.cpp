@@ -52,45 +52,13 @@ float PluginParam::_convert_value01 (float value, std::uint32_t bits) const noex
     return value01;
 }
 
-float PluginParam::_offset_to_value (float offset) const noexcept
+float PluginParam::_convert_position (float x, std::uint32_t bits) const noexcept
 {
-    const float x = juce::jlimit (0.0f, 1.0f, get_value01() + offset * _mod_scale);
-    // Most reads repeat the last position (an unmodulated parameter, read by every voice and
-    // block): the range's conversion and snapping, calls through function objects, run only for a
-    // new one.
-    std::uint32_t x_bits;
-    std::memcpy (&x_bits, &x, sizeof x_bits);
-    const auto last = _last_conversion.load (std::memory_order_relaxed);
-    if (static_cast<std::uint32_t> (last >> 32) == x_bits)
-    {
-        const auto value_bits = static_cast<std::uint32_t> (last);
-        float value;
-        std::memcpy (&value, &value_bits, sizeof value);
-        return value;
-    }
-
     const float value = _range.snapToLegalValue (_range.convertFrom0to1 (x));
     std::uint32_t value_bits;
     std::memcpy (&value_bits, &value, sizeof value_bits);
-    _last_conversion.store ((static_cast<std::uint64_t> (x_bits) << 32) | value_bits, std::memory_order_relaxed);
+    _last_conversion.store ((static_cast<std::uint64_t> (bits) << 32) | value_bits, std::memory_order_relaxed);
     return value;
-}
-
-float PluginParam::get_modulated_value() const noexcept
-{
-    return _offset_to_value (modulation.get_offset());
-}
-
-float PluginParam::get_voice_modulated_value (const Voice* voice) const noexcept
-{
-    if (voice == nullptr)
-        return get_modulated_value();
-    return _offset_to_value (modulation.get_voice_offset (voice->id));
-}
-
-float PluginParam::get_modulated_value_alt() const noexcept
-{
-    return _offset_to_value (modulation.get_offset2());
 }
 
 void PluginParam::_set_in_gesture (float value01)

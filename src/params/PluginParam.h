@@ -3,6 +3,7 @@
 #include "params/FloatValue.h"
 #include "params/ParamDescription.h"
 #include "params/ParamModOffsets.h"
+#include "synth/Voice.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,10 +37,15 @@ public:
     }
     int get_int_value() const noexcept { return (int) get_value(); }
     bool get_bool_value() const noexcept { return get_value01() > 0.5f; }
-    float get_modulated_value() const noexcept;
+    float get_modulated_value() const noexcept { return _offset_to_value (modulation.get_offset()); }
     // Null voice: get_modulated_value. A voice without a slot reads the plain value.
-    float get_voice_modulated_value (const Voice* voice) const noexcept;
-    float get_modulated_value_alt() const noexcept;
+    float get_voice_modulated_value (const Voice* voice) const noexcept
+    {
+        if (voice == nullptr)
+            return get_modulated_value();
+        return _offset_to_value (modulation.get_voice_offset (voice->id));
+    }
+    float get_modulated_value_alt() const noexcept { return _offset_to_value (modulation.get_offset2()); }
     bool is_modulated() const { return modulation.has_modulations(); }
 
     // Each one gesture without an undo transaction of its own.
@@ -59,7 +65,22 @@ public:
     ParamModOffsets modulation;
 
 private:
-    float _offset_to_value (float offset) const noexcept;
+    // Inline: a voice reads dozens of parameters per block, nearly all of them at the position
+    // read last, and the calls were a good part of the cost.
+    float _offset_to_value (float offset) const noexcept
+    {
+        const float x = juce::jlimit (0.0f, 1.0f, get_value01() + offset * _mod_scale);
+        // Most reads repeat the last position (an unmodulated parameter, read by every voice and
+        // block): the range's conversion and snapping, calls through function objects, run only
+        // for a new one.
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        const auto last = _last_conversion.load (std::memory_order_relaxed);
+        if (static_cast<std::uint32_t> (last >> 32) == bits)
+            return _low_float (last);
+        return _convert_position (x, bits);
+    }
+    float _convert_position (float x, std::uint32_t bits) const noexcept;
     float _value01_of (float value) const noexcept
     {
         std::uint32_t bits;
