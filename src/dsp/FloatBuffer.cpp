@@ -151,12 +151,6 @@ void FloatBuffer::add_with_gain (const FloatBuffer& src, float gain, int n) noex
         d[i] += s[i] * gain;
 }
 
-void FloatBuffer::apply_gain (float gain, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        data[i] *= gain;
-}
-
 void FloatBuffer::clip (int n) noexcept
 {
     // Written with comparisons only, so that a NaN reaches the output unchanged.

@@ -29,7 +29,12 @@ public:
     void copy_from_raw (const float* src, int n) noexcept;      // data[i] = src[i]
     void add_raw (const float* src, int n) noexcept;            // data[i] += src[i]
     void add_with_gain (const FloatBuffer& src, float gain, int n) noexcept; // data[i] += src.data[i] * gain
-    void apply_gain (float gain, int n) noexcept;               // data[i] *= gain
+    // data[i] *= gain; inline, since voices call it several times per short block.
+    void apply_gain (float gain, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            data[i] *= gain;
+    }
     void clip (int n) noexcept;                                 // limit to -1..1; NaN passes unchanged
 
     float* data = nullptr;

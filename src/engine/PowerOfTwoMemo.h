@@ -6,9 +6,10 @@
 
 namespace vexa
 {
-// std::pow (2, x) that returns the last result again for the same x: a held note asks its
+// std::pow (base, x) that returns the last result again for the same x: a held note asks its
 // voice for the same powers on every block. Bit for bit what std::pow gives. One thread.
-struct PowerOfTwoMemo
+template <int base>
+struct PowerMemo
 {
     float operator() (float x) noexcept
     {
@@ -17,7 +18,7 @@ struct PowerOfTwoMemo
         if (! known || bits != last_bits)
         {
             last_bits = bits;
-            last_result = std::pow (2.0f, x);
+            last_result = std::pow ((float) base, x);
             known = true;
         }
         return last_result;
@@ -27,4 +28,6 @@ struct PowerOfTwoMemo
     float last_result = 1.0f;
     bool known = false;
 };
+
+using PowerOfTwoMemo = PowerMemo<2>;
 }

@@ -225,9 +225,9 @@ bool TheOsc::_switch (const std::shared_ptr<PluginParam>& param) const noexcept
     return param != nullptr && param->get_value01() > 0.5f;
 }
 
-float TheOsc::_gain_target() const noexcept
+float TheOsc::_gain_target() noexcept
 {
     const float g = _value (gain);
-    return g > -100.0f ? std::pow (10.0f, g * 0.05f) : 0.0f;
+    return g > -100.0f ? _gain_power (g * 0.05f) : 0.0f;
 }
 }

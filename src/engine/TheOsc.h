@@ -111,9 +111,10 @@ private:
     // at the slot's rate, the slots' oversampled blocks, the ramps. Allocation-free.
     void _prepare_own (double sr) noexcept;
     // The section gain in dB as a factor; silence at -100 dB or below.
-    float _gain_target() const noexcept;
+    float _gain_target() noexcept;
 
-    // set_pitch's two powers (audio thread).
+    // set_pitch's two powers and the gain's (audio thread).
     PowerOfTwoMemo _pitch_power, _ratio_power;
+    PowerMemo<10> _gain_power;
 };
 }
