@@ -19,7 +19,6 @@ public:
     {
         pending_.reset();
         current_.reset();
-        retired_.reset();
     }
 
     SpinLockedSharedPtr (const SpinLockedSharedPtr&) = delete;
@@ -74,19 +73,15 @@ public:
     }
 
     // Audio thread: as get_current, without touching the object's use count (two atomic
-    // read-modify-writes a call, which add up on the many calls a pass makes). The object stays
-    // alive through the next take-over too: a caller may keep the pointer while something it
-    // calls reads the holder again, as long as that happens only once.
+    // read-modify-writes a call, which add up on the many calls a pass makes). The pointer is
+    // valid until this thread's next take-over, so the caller must not read the holder again
+    // (through anything it calls) while it uses the object.
     T* get_current_ptr() noexcept
     {
         if (fresh_.load (std::memory_order_acquire) && lock_.tryEnter())
         {
             if (pending_ != current_)
-            {
-                // Never the last owner: the release pool holds every published object.
-                retired_ = std::move (current_);
                 current_ = pending_;
-            }
             fresh_.store (false, std::memory_order_relaxed);
             lock_.exit();
         }
@@ -102,8 +97,6 @@ public:
 private:
     std::shared_ptr<T> current_;
     std::shared_ptr<T> pending_;
-    // Audio thread only: the object current before the last take-over of get_current_ptr.
-    std::shared_ptr<T> retired_;
     mutable juce::SpinLock lock_;
     // Set by publish, cleared by the take-over; both under the spin word.
     std::atomic<bool> fresh_ { false };

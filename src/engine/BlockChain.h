@@ -133,7 +133,8 @@ public:
 private:
     // Audio thread: the newest sequence when the spin word is free at the first try, else the
     // one used before; runs pending block activations and a requested reset on it.
-    // The pointer is the holder's: valid until the pass ends (see get_current_ptr).
+    // The pointer is the holder's, valid until the next take-over: no block calls into its own
+    // chain while the chain walks it.
     FxSequence* _adopt() noexcept;
     void _reset_blocks (const FxSequence& sequence) noexcept;
     bool _is_on() const noexcept;

@@ -93,7 +93,8 @@ int ModSrcProvider::next_free_number (const juce::String& type_name) const
 template <typename Call>
 void ModSrcProvider::_for_each_source (Call&& call) noexcept
 {
-    // The holder keeps the walked list alive even when a newer one is adopted meanwhile.
+    // The holder keeps the walked list alive: no source delivers to the provider again while
+    // the list is walked, so nothing takes a newer one over meanwhile.
     const auto* snapshot = sources.get_current_ptr();
     for (const auto& src : *snapshot)
         call (*src);
