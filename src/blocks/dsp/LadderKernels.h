@@ -1,0 +1,62 @@
+#pragma once
+
+// The ladder's inner loops, compiled once per instruction set. This header is shared by units
+// built with different target options, so it holds plain data and declarations only: an inline
+// function from a library header compiled there could be picked by the linker for the whole
+// program and run instructions the processor lacks.
+namespace vexa::ladder
+{
+// One mono ladder's state and coefficients as plain numbers, copied in and out around a block.
+struct Channel
+{
+    double y[4], p[4], w_sat[4];
+    double h, a0, k, g, gain;
+};
+
+// One cascade of allpass sections of a half-band stage: its coefficients (the direct path first),
+// their states, and how many sections run on the direct path.
+struct Cascade
+{
+    const float* c;
+    float* s;
+    int size;
+    int direct;
+};
+
+// One channel's two twofold stages, the ladder's fourfold oversampling.
+struct Fourfold
+{
+    Cascade first_up, second_up, second_down, first_down;
+    float* first_delay;
+    float* second_delay;
+};
+
+// One voice's stereo ladder and its block of host samples, processed in place.
+struct Voice
+{
+    Channel* left;
+    Channel* right;
+    Fourfold left_stages, right_stages;
+    float* x_left;
+    float* x_right;
+};
+
+struct Kernels
+{
+    // 1..max_voices voices of n host samples: both stages a host sample at a time around the
+    // four ladder steps. The stages' states are left unflushed.
+    void (*fourfold) (const Voice* voices, int count, int n) noexcept;
+    // m oversampled samples of one stereo ladder, in place.
+    void (*steps) (Channel& left, Channel& right, float* x_left, float* x_right, int m) noexcept;
+};
+
+constexpr int max_voices = 8;
+
+// Every processor; then those with AVX; then those with AVX-512 (F, VL) and FMA, whose
+// multiply-adds are fused and so round differently (by far less than -120 dB).
+extern const Kernels baseline_kernels;
+#if defined(__x86_64__) || defined(__i386__)
+extern const Kernels avx_kernels;
+extern const Kernels avx512_kernels;
+#endif
+}
