@@ -47,6 +47,9 @@ namespace
         typedef int I __attribute__ ((vector_size (64)));
     };
 
+    // Thermal scale 0.624, as a product: a division on the chain would double its latency.
+    constexpr double inverse_thermal = 1.0 / 0.624;
+
     template <typename V>
     inline V splat (double c) noexcept
     {
@@ -85,19 +88,22 @@ namespace
     inline D tanh_pade (D x) noexcept
     {
         const D x2 = x * x;
-        D num, den;
+        D r;
         if constexpr (fused)
         {
-            // Horner form of the same numerator and denominator: two dependent steps each.
-            num = mul_add (x2 + 105.0, x2, splat<D> (945.0));
-            den = mul_add (mul_add (splat<D> (15.0), x2, splat<D> (420.0)), x2, splat<D> (945.0));
+            // Horner form of the same numerator (times x) and denominator, each two dependent
+            // steps after x2, so that the division starts three steps after x.
+            const D num = mul_add (mul_add (x2, x, x * 105.0), x2, x * 945.0);
+            const D den = mul_add (mul_add (splat<D> (15.0), x2, splat<D> (420.0)), x2, splat<D> (945.0));
+            // A true division: a refined reciprocal estimate measured slower, alone and in groups.
+            r = num / den;
         }
         else
         {
-            num = (945.0 + 105.0 * x2) + x2 * x2;
-            den = (945.0 + 420.0 * x2) + 15.0 * x2 * x2;
+            const D num = (945.0 + 105.0 * x2) + x2 * x2;
+            const D den = (945.0 + 420.0 * x2) + 15.0 * x2 * x2;
+            r = x * num / den;
         }
-        const D r = x * num / den;
         return x > 3.647 ? splat<D> (1.0) : (x < -3.647 ? splat<D> (-1.0) : r);
     }
 
@@ -106,6 +112,8 @@ namespace
     {
         D y[4], p[4], w_sat[4];
         D h, a0, k, g, minus_g, gain;
+        // Products of the above for the fused form, worked out once per block.
+        D a0_thermal, k_thermal, gh, gh_thermal, minus_gh, minus_gh_thermal;
 
         // Voice v's channels into lanes 2v and 2v + 1; a missing voice leaves silent lanes.
         void load (const Voice* voices, int count) noexcept
@@ -160,16 +168,68 @@ namespace
             g[lane] = ch.g;
             minus_g[lane] = -ch.g;
             gain[lane] = ch.gain;
+            a0_thermal[lane] = ch.a0 * inverse_thermal;
+            k_thermal[lane] = ch.k * inverse_thermal;
+            gh[lane] = ch.g * ch.h;
+            gh_thermal[lane] = gh[lane] * inverse_thermal;
+            minus_gh[lane] = -gh[lane];
+            minus_gh_thermal[lane] = -gh_thermal[lane];
         }
     };
+
+    // The step with multiply-adds fused, rearranged so that from one stage's saturated output
+    // to the next stage's saturator only a subtraction and one multiply-add lie on the chain:
+    // the integrator's own part (y + h p) and the products of the coefficients do not wait for
+    // the stage before. The saturator's argument is worked out beside the integrator's new
+    // value rather than from it. The same ladder, rounded differently.
+    template <int W, typename D>
+    inline void fused_ladder_step (LadderLanes<D>* lanes, const D* in, D* out) noexcept
+    {
+        D u[W];
+#pragma GCC unroll 8
+        for (int j = 0; j < W; ++j)
+        {
+            auto& s = lanes[j];
+            u[j] = tanh_pade (mul_add (s.k_thermal, s.y[3], s.a0_thermal * in[j]));
+        }
+#pragma GCC unroll 8
+        for (int j = 0; j < W; ++j)
+        {
+            auto& s = lanes[j];
+            const D e = u[j] + s.w_sat[0];
+            const D base = mul_add (s.h, s.p[0], s.y[0]);
+            s.p[0] = s.minus_g * e;
+            s.y[0] = mul_add (s.minus_gh, e, base);
+            s.w_sat[0] = tanh_pade (mul_add (s.minus_gh_thermal, e, base * inverse_thermal));
+        }
+        for (int i = 1; i < 4; ++i)
+        {
+#pragma GCC unroll 8
+            for (int j = 0; j < W; ++j)
+            {
+                auto& s = lanes[j];
+                const D d = s.w_sat[i - 1] - s.w_sat[i];
+                const D base = mul_add (s.h, s.p[i], s.y[i]);
+                s.p[i] = s.g * d;
+                s.y[i] = mul_add (s.gh, d, base);
+                s.w_sat[i] = tanh_pade (mul_add (s.gh_thermal, d, base * inverse_thermal));
+            }
+        }
+#pragma GCC unroll 8
+        for (int j = 0; j < W; ++j)
+            out[j] = lanes[j].gain * lanes[j].y[3];
+    }
 
     // One oversampled step of W vectors of ladders, stage by stage across the vectors: each
     // lane's step is one chain of dependent divisions, and the vectors' chains interleave.
     template <int W, typename D>
     inline void ladder_step (LadderLanes<D>* lanes, const D* in, D* out) noexcept
     {
-        // Thermal scale 0.624, as a product: a division on the chain would double its latency.
-        constexpr double inverse_thermal = 1.0 / 0.624;
+        if constexpr (fused)
+        {
+            fused_ladder_step<W> (lanes, in, out);
+            return;
+        }
         D v[W];
 #pragma GCC unroll 8
         for (int j = 0; j < W; ++j)
