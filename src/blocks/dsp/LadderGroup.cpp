@@ -72,16 +72,6 @@ namespace
                  cascade_of (first.down, first.down_state, first.down_direct), &first.down_delay, &second.down_delay };
     }
 
-    // Tiny states to zero, as the whole-block passes do at the end of each block.
-    void flush (HalfBandOversampler& os) noexcept
-    {
-        for (int s = 0; s < os.stage_count(); ++s)
-        {
-            os.stage (s).flush_up();
-            os.stage (s).flush_down();
-        }
-    }
-
     bool has_fourfold_stages (const LadderJob& job) noexcept
     {
         const auto* left = job.left->oversampling.get_oversampler();
@@ -108,8 +98,6 @@ namespace
         {
             keep_state (channels[j][0], *jobs[j].left);
             keep_state (channels[j][1], *jobs[j].right);
-            flush (*jobs[j].left->oversampling.get_oversampler());
-            flush (*jobs[j].right->oversampling.get_oversampler());
         }
     }
 

@@ -323,9 +323,13 @@ namespace
                 }
         }
 
+        // Back into each voice's states, tiny ones zeroed as HalfBandOversampler's whole-block
+        // passes leave them (NaN too), a vector at a time.
         template <typename Pick>
-        void store (const Voice* voices, int count, Pick pick) const noexcept
+        void store (const Voice* voices, int count, Pick pick) noexcept
         {
+            for (int n = 0; n < sections; ++n)
+                s[n] = (F) ((I) s[n] & ((s[n] < -1.0e-8f) | (s[n] > 1.0e-8f)));
             for (int v = 0; v < count; ++v)
                 for (int ch = 0; ch < 2; ++ch)
                 {
@@ -392,7 +396,7 @@ namespace
             }
         }
 
-        void store (const Voice* voices, int count) const noexcept
+        void store (const Voice* voices, int count) noexcept
         {
             first_up.store (voices, count, pick_first_up);
             second_up.store (voices, count, pick_second_up);

@@ -44,7 +44,7 @@ struct Voice
 struct Kernels
 {
     // 1..max_voices voices of n host samples: both stages a host sample at a time around the
-    // four ladder steps. The stages' states are left unflushed.
+    // four ladder steps. The stages' tiny states are zeroed at the end, as the whole-block passes do.
     void (*fourfold) (const Voice* voices, int count, int n) noexcept;
     // m oversampled samples of one stereo ladder, in place.
     void (*steps) (Channel& left, Channel& right, float* x_left, float* x_right, int m) noexcept;
