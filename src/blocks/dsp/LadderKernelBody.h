@@ -178,10 +178,10 @@ namespace
     };
 
     // The step with multiply-adds fused, rearranged so that from one stage's saturated output
-    // to the next stage's saturator only a subtraction and one multiply-add lie on the chain:
-    // the integrator's own part (y + h p) and the products of the coefficients do not wait for
-    // the stage before. The saturator's argument is worked out beside the integrator's new
-    // value rather than from it. The same ladder, rounded differently.
+    // to the next stage's saturator only one multiply-add lies on the chain: everything that
+    // needs only the stage's own state (y + h p, and the stage's own saturated output) is worked
+    // out beside it, and the saturator's argument beside the integrator's new value rather than
+    // from it. The same ladder, rounded differently.
     template <int W, typename D>
     inline void fused_ladder_step (LadderLanes<D>* lanes, const D* in, D* out) noexcept
     {
@@ -196,11 +196,12 @@ namespace
         for (int j = 0; j < W; ++j)
         {
             auto& s = lanes[j];
-            const D e = u[j] + s.w_sat[0];
             const D base = mul_add (s.h, s.p[0], s.y[0]);
-            s.p[0] = s.minus_g * e;
-            s.y[0] = mul_add (s.minus_gh, e, base);
-            s.w_sat[0] = tanh_pade (mul_add (s.minus_gh_thermal, e, base * inverse_thermal));
+            const D own_x = mul_add (s.minus_gh_thermal, s.w_sat[0], base * inverse_thermal);
+            const D own_y = mul_add (s.minus_gh, s.w_sat[0], base);
+            s.p[0] = s.minus_g * (u[j] + s.w_sat[0]);
+            s.y[0] = mul_add (s.minus_gh, u[j], own_y);
+            s.w_sat[0] = tanh_pade (mul_add (s.minus_gh_thermal, u[j], own_x));
         }
         for (int i = 1; i < 4; ++i)
         {
@@ -208,11 +209,12 @@ namespace
             for (int j = 0; j < W; ++j)
             {
                 auto& s = lanes[j];
-                const D d = s.w_sat[i - 1] - s.w_sat[i];
                 const D base = mul_add (s.h, s.p[i], s.y[i]);
-                s.p[i] = s.g * d;
-                s.y[i] = mul_add (s.gh, d, base);
-                s.w_sat[i] = tanh_pade (mul_add (s.gh_thermal, d, base * inverse_thermal));
+                const D own_x = mul_add (s.minus_gh_thermal, s.w_sat[i], base * inverse_thermal);
+                const D own_y = mul_add (s.minus_gh, s.w_sat[i], base);
+                s.p[i] = s.g * (s.w_sat[i - 1] - s.w_sat[i]);
+                s.y[i] = mul_add (s.gh, s.w_sat[i - 1], own_y);
+                s.w_sat[i] = tanh_pade (mul_add (s.gh_thermal, s.w_sat[i - 1], own_x));
             }
         }
 #pragma GCC unroll 8
