@@ -298,9 +298,8 @@ namespace
         I keep[max_sections];
         int sections = 0;
 
-        // Cascade of voice v, channel ch (0 left, 1 right) from each voice's stages.
-        template <typename Pick>
-        void load (const Voice* voices, int count, Pick pick) noexcept
+        // The cascade `which` of each voice's two channels.
+        void load (const Voice* voices, int count, Cascade Fourfold::*which) noexcept
         {
             for (int n = 0; n < max_sections; ++n)
             {
@@ -311,7 +310,7 @@ namespace
             for (int v = 0; v < count; ++v)
                 for (int ch = 0; ch < 2; ++ch)
                 {
-                    const Cascade& cascade = pick (ch == 0 ? voices[v].left_stages : voices[v].right_stages);
+                    const Cascade& cascade = (ch == 0 ? voices[v].left_stages : voices[v].right_stages).*which;
                     const int delayed = cascade.size - cascade.direct;
                     sections = cascade.direct > delayed ? cascade.direct : delayed;
                     for (int n = 0; n < sections && n < max_sections; ++n)
@@ -327,15 +326,14 @@ namespace
 
         // Back into each voice's states, tiny ones zeroed as HalfBandOversampler's whole-block
         // passes leave them (NaN too), a vector at a time.
-        template <typename Pick>
-        void store (const Voice* voices, int count, Pick pick) noexcept
+        void store (const Voice* voices, int count, Cascade Fourfold::*which) noexcept
         {
             for (int n = 0; n < sections; ++n)
                 s[n] = (F) ((I) s[n] & ((s[n] < -1.0e-8f) | (s[n] > 1.0e-8f)));
             for (int v = 0; v < count; ++v)
                 for (int ch = 0; ch < 2; ++ch)
                 {
-                    const Cascade& cascade = pick (ch == 0 ? voices[v].left_stages : voices[v].right_stages);
+                    const Cascade& cascade = (ch == 0 ? voices[v].left_stages : voices[v].right_stages).*which;
                     const int delayed = cascade.size - cascade.direct;
                     const int lane = 4 * v + 2 * ch;
                     for (int n = 0; n < sections; ++n)
@@ -378,17 +376,13 @@ namespace
         // Lanes 0 and 2 of each voice hold its channels' delayed outputs of the sample before.
         F first_delay {}, second_delay {};
 
-        static const Cascade& pick_first_up (const Fourfold& f) noexcept { return f.first_up; }
-        static const Cascade& pick_second_up (const Fourfold& f) noexcept { return f.second_up; }
-        static const Cascade& pick_second_down (const Fourfold& f) noexcept { return f.second_down; }
-        static const Cascade& pick_first_down (const Fourfold& f) noexcept { return f.first_down; }
 
         void load (const Voice* voices, int count) noexcept
         {
-            first_up.load (voices, count, pick_first_up);
-            second_up.load (voices, count, pick_second_up);
-            second_down.load (voices, count, pick_second_down);
-            first_down.load (voices, count, pick_first_down);
+            first_up.load (voices, count, &Fourfold::first_up);
+            second_up.load (voices, count, &Fourfold::second_up);
+            second_down.load (voices, count, &Fourfold::second_down);
+            first_down.load (voices, count, &Fourfold::first_down);
             for (int v = 0; v < count; ++v)
             {
                 first_delay[4 * v] = *voices[v].left_stages.first_delay;
@@ -400,10 +394,10 @@ namespace
 
         void store (const Voice* voices, int count) noexcept
         {
-            first_up.store (voices, count, pick_first_up);
-            second_up.store (voices, count, pick_second_up);
-            second_down.store (voices, count, pick_second_down);
-            first_down.store (voices, count, pick_first_down);
+            first_up.store (voices, count, &Fourfold::first_up);
+            second_up.store (voices, count, &Fourfold::second_up);
+            second_down.store (voices, count, &Fourfold::second_down);
+            first_down.store (voices, count, &Fourfold::first_down);
             for (int v = 0; v < count; ++v)
             {
                 *voices[v].left_stages.first_delay = first_delay[4 * v];
