@@ -45,6 +45,9 @@ namespace
         c.k = l.k;
         c.g = l.g;
         c.gain = static_cast<double> (l.output_gain);
+        c.dc_x1 = l.dc_blocker.x1;
+        c.dc_y1 = l.dc_blocker.y1;
+        c.dc_pole = l.dc_blocker.r;
         return c;
     }
 
@@ -56,6 +59,8 @@ namespace
             l.p[i] = c.p[i];
             l.w_sat[i] = c.w_sat[i];
         }
+        l.dc_blocker.x1 = c.dc_x1;
+        l.dc_blocker.y1 = c.dc_y1;
     }
 
     ladder::Cascade cascade_of (const std::vector<float>& c, std::vector<float>& s, int direct) noexcept
@@ -86,8 +91,6 @@ namespace
         for (int j = 0; j < count; ++j)
         {
             const auto& job = jobs[j];
-            job.left->dc_blocker.process_block (job.x_left, n);
-            job.right->dc_blocker.process_block (job.x_right, n);
             channels[j][0] = channel_of (*job.left);
             channels[j][1] = channel_of (*job.right);
             voices[j] = { &channels[j][0], &channels[j][1], fourfold_of (*job.left->oversampling.get_oversampler()),
@@ -106,9 +109,9 @@ namespace
     {
         auto& left = *job.left;
         auto& right = *job.right;
-        left.dc_blocker.process_block (job.x_left, n);
-        right.dc_blocker.process_block (job.x_right, n);
         auto left_channel = channel_of (left), right_channel = channel_of (right);
+        kernels().block_dc (left_channel, job.x_left, n);
+        kernels().block_dc (right_channel, job.x_right, n);
         auto* os_left = left.oversampling.get_oversampler();
         auto* os_right = right.oversampling.get_oversampler();
         HalfBandOversampler::process_up_pair (*os_left, *os_right, job.x_left, job.x_right, n);
@@ -170,10 +173,10 @@ void process_ladder_group (const LadderJob* jobs, int count, int n) noexcept
 
 void process_ladder_alone (ValimakiLadder& ladder, float* x, int n) noexcept
 {
-    ladder.dc_blocker.process_block (x, n);
+    auto channel = channel_of (ladder);
+    kernels().block_dc (channel, x, n);
     const auto up = ladder.oversampling.process_up (x, n);
     // The kernels run stereo ladders: a silent stand-in fills the other channel.
-    auto channel = channel_of (ladder);
     ladder::Channel silent {};
     float quiet[OversamplingSlot::max_block << OversamplingSlot::max_factor] {};
     kernels().steps (channel, silent, up.samples, quiet, up.size);

@@ -375,6 +375,8 @@ namespace
         CascadeLanes<G> first_up, second_up, second_down, first_down;
         // Lanes 0 and 2 of each voice hold its channels' delayed outputs of the sample before.
         F first_delay {}, second_delay {};
+        // The DC blockers, each channel in both of its lanes.
+        F dc_x1 {}, dc_y1 {}, dc_pole {};
 
 
         void load (const Voice* voices, int count) noexcept
@@ -389,6 +391,13 @@ namespace
                 first_delay[4 * v + 2] = *voices[v].right_stages.first_delay;
                 second_delay[4 * v] = *voices[v].left_stages.second_delay;
                 second_delay[4 * v + 2] = *voices[v].right_stages.second_delay;
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    const Channel& ch = lane < 2 ? *voices[v].left : *voices[v].right;
+                    dc_x1[4 * v + lane] = ch.dc_x1;
+                    dc_y1[4 * v + lane] = ch.dc_y1;
+                    dc_pole[4 * v + lane] = ch.dc_pole;
+                }
             }
         }
 
@@ -404,6 +413,10 @@ namespace
                 *voices[v].right_stages.first_delay = first_delay[4 * v + 2];
                 *voices[v].left_stages.second_delay = second_delay[4 * v];
                 *voices[v].right_stages.second_delay = second_delay[4 * v + 2];
+                voices[v].left->dc_x1 = dc_x1[4 * v];
+                voices[v].left->dc_y1 = dc_y1[4 * v];
+                voices[v].right->dc_x1 = dc_x1[4 * v + 2];
+                voices[v].right->dc_y1 = dc_y1[4 * v + 2];
             }
         }
 
@@ -417,7 +430,10 @@ namespace
                 x[4 * v] = x[4 * v + 1] = voices[v].x_left[i];
                 x[4 * v + 2] = x[4 * v + 3] = voices[v].x_right[i];
             }
-            const F twice = first_up.run (x);
+            // The DC blockers' chains run beside the ladders' instead of before them.
+            dc_y1 = dc_pole * dc_y1 + (x - dc_x1);
+            dc_x1 = x;
+            const F twice = first_up.run (dc_y1);
             early = second_up.run (per_voice<0, 0, 2, 2> (twice));
             late = second_up.run (per_voice<1, 1, 3, 3> (twice));
         }
@@ -575,11 +591,26 @@ namespace
         ladder.store (right, 1);
     }
 
+    // As DcBlocker::process_block, in this unit so that every way a ladder runs rounds the same.
+    void block_dc (Channel& channel, float* x, int n) noexcept
+    {
+        float px = channel.dc_x1, py = channel.dc_y1;
+        for (int i = 0; i < n; ++i)
+        {
+            const float in = x[i];
+            py = channel.dc_pole * py + (in - px);
+            px = in;
+            x[i] = py;
+        }
+        channel.dc_x1 = px;
+        channel.dc_y1 = py;
+    }
+
     // A table of this unit's kernels, `widest` voices to a vector at most.
     template <int widest>
     constexpr Kernels kernels_of() noexcept
     {
-        return { &fourfold<widest>, &steps };
+        return { &fourfold<widest>, &steps, &block_dc };
     }
 }
 }

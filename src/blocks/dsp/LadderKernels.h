@@ -11,6 +11,7 @@ struct Channel
 {
     double y[4], p[4], w_sat[4];
     double h, a0, k, g, gain;
+    float dc_x1, dc_y1, dc_pole;   // the DC blocker on its input
 };
 
 // One cascade of allpass sections of a half-band stage: its coefficients (the direct path first),
@@ -43,11 +44,13 @@ struct Voice
 
 struct Kernels
 {
-    // 1..max_voices voices of n host samples: both stages a host sample at a time around the
-    // four ladder steps. The stages' tiny states are zeroed at the end, as the whole-block passes do.
+    // 1..max_voices voices of n host samples: the DC blockers and both stages a host sample at a
+    // time around the four ladder steps. The stages' tiny states are zeroed at the end, as the whole-block passes do.
     void (*fourfold) (const Voice* voices, int count, int n) noexcept;
     // m oversampled samples of one stereo ladder, in place.
     void (*steps) (Channel& left, Channel& right, float* x_left, float* x_right, int m) noexcept;
+    // The DC blocker of one channel over n host samples, in place, as `fourfold` runs it.
+    void (*block_dc) (Channel& channel, float* x, int n) noexcept;
 };
 
 constexpr int max_voices = 8;
