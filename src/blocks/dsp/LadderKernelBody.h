@@ -104,7 +104,14 @@ namespace
             const D den = (945.0 + 420.0 * x2) + 15.0 * x2 * x2;
             r = x * num / den;
         }
+#if defined(__AVX512F__)
+        // The compares become masks of the division itself, which writes the unclamped lanes.
         return x > 3.647 ? splat<D> (1.0) : (x < -3.647 ? splat<D> (-1.0) : r);
+#else
+        // The limit is picked from x while the division runs, so that one select follows it.
+        const D limit = x > 0.0 ? splat<D> (1.0) : splat<D> (-1.0);
+        return (x > 3.647) | (x < -3.647) ? limit : r;
+#endif
     }
 
     template <typename D>
