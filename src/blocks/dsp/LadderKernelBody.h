@@ -304,6 +304,7 @@ namespace
         F c[max_sections], s[max_sections];
         I keep[max_sections];
         int sections = 0;
+        int shared = 0;   // the sections both paths have: every lane keeps their output
 
         // The cascade `which` of each voice's two channels.
         void load (const Voice* voices, int count, Cascade Fourfold::*which) noexcept
@@ -320,6 +321,7 @@ namespace
                     const Cascade& cascade = (ch == 0 ? voices[v].left_stages : voices[v].right_stages).*which;
                     const int delayed = cascade.size - cascade.direct;
                     sections = cascade.direct > delayed ? cascade.direct : delayed;
+                    shared = cascade.direct < delayed ? cascade.direct : delayed;
                     for (int n = 0; n < sections && n < max_sections; ++n)
                     {
                         const int lane = 4 * v + 2 * ch;
@@ -355,7 +357,14 @@ namespace
 
         inline F run (F x) noexcept
         {
-            for (int n = 0; n < sections; ++n)
+            int n = 0;
+            for (; n < shared; ++n)
+            {
+                const F y = c[n] * x + s[n];
+                s[n] = x - c[n] * y;
+                x = y;   // a missing voice's silent lanes stay silent through these too
+            }
+            for (; n < sections; ++n)
             {
                 const F y = c[n] * x + s[n];
                 s[n] = x - c[n] * y;
