@@ -295,18 +295,21 @@ namespace
 }
 
 // The stereo ladder must be each channel's own ladder exactly: quiet and clamping levels, low and
-// high cut-offs, resonance up to self-oscillation, and channels that differ.
+// high cut-offs, resonance up to self-oscillation, channels that differ, and an oversampling
+// other than the ladder's own, which takes the whole-block path.
 TEST (AnalogFilterModels, LadderPairIsBitForBitTwoSingleLadders)
 {
     struct Row
     {
         float cutoff_left, cutoff_right, resonance, level;
+        int oversampling = 2;
     };
     const Row rows[] = {
         { 1800.0f, 1800.0f, 0.35f, 0.25f },
         { 200.0f, 9000.0f, 0.0f, 1.0f },
         { 5000.0f, 700.0f, 1.0f, 8.0f },   // drives the saturation past its clamps
         { 900.0f, 900.0f, 0.5f, 3.0e-8f }, // near silence, where the oversamplers flush their states
+        { 3000.0f, 2500.0f, 0.8f, 1.0f, 3 },
     };
     for_each_ladder_kernel ([&] (LadderKernel)
     {
@@ -316,7 +319,10 @@ TEST (AnalogFilterModels, LadderPairIsBitForBitTwoSingleLadders)
             auto single_left = make_valimaki_ladder(), single_right = make_valimaki_ladder();
             auto pair_left = make_valimaki_ladder(), pair_right = make_valimaki_ladder();
             for (auto* l : { single_left.get(), single_right.get(), pair_left.get(), pair_right.get() })
+            {
+                l->oversampling.set_factor (row.oversampling);
                 l->prepare (48000.0);
+            }
 
             juce::Random random (5);
             float a[32], b[32], c[32], d[32];
