@@ -65,6 +65,7 @@ namespace
 
     ladder::Cascade cascade_of (const std::vector<float>& c, std::vector<float>& s, int direct) noexcept
     {
+        jassert (direct <= ladder::max_sections && static_cast<int> (c.size()) - direct <= ladder::max_sections);
         return { c.data(), s.data(), static_cast<int> (c.size()), direct };
     }
 

@@ -272,8 +272,6 @@ namespace
             out[j] = lanes[j].gain * lanes[j].y[3];
     }
 
-    constexpr int max_sections = 4;
-
     // Index i of a shuffle that applies the four-lane pattern { a, b, c, d } to each voice's lanes.
     constexpr int in_group (int i, int a, int b, int c, int d) noexcept
     {
@@ -322,7 +320,10 @@ namespace
                     const int delayed = cascade.size - cascade.direct;
                     sections = cascade.direct > delayed ? cascade.direct : delayed;
                     shared = cascade.direct < delayed ? cascade.direct : delayed;
-                    for (int n = 0; n < sections && n < max_sections; ++n)
+                    // Never with the stages' designs; keeps the arrays' bounds whatever comes.
+                    sections = sections < max_sections ? sections : max_sections;
+                    shared = shared < sections ? shared : sections;
+                    for (int n = 0; n < sections; ++n)
                     {
                         const int lane = 4 * v + 2 * ch;
                         if (n < cascade.direct)

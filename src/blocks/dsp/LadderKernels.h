@@ -15,7 +15,8 @@ struct Channel
 };
 
 // One cascade of allpass sections of a half-band stage: its coefficients (the direct path first),
-// their states, and how many sections run on the direct path.
+// their states, and how many sections run on the direct path; at most max_sections on each path.
+constexpr int max_sections = 4;
 struct Cascade
 {
     const float* c;
