@@ -104,6 +104,7 @@ void run_ladder_group (benchmark::State& state)
     }
     state.SetItemsProcessed (state.iterations() * 32 * static_cast<int64_t> (voices));
 }
+
 void BM_LadderGroup (benchmark::State& state)
 {
     run_ladder_group (state);
@@ -124,6 +125,7 @@ void BM_LadderGroupWith (benchmark::State& state)
 }
 BENCHMARK_TEMPLATE (BM_LadderGroupWith, vexa::LadderKernel::baseline)->Name ("LADDER_GROUP_BASELINE")->Arg (1)->Arg (8);
 BENCHMARK_TEMPLATE (BM_LadderGroupWith, vexa::LadderKernel::avx)->Name ("LADDER_GROUP_AVX")->Arg (1)->Arg (8);
+BENCHMARK_TEMPLATE (BM_LadderGroupWith, vexa::LadderKernel::avx_fma)->Name ("LADDER_GROUP_AVX_FMA")->Arg (1)->Arg (2)->Arg (4)->Arg (8);
 
 // The multimode block's single routing: one filter per channel.
 void BM_MultimodeFilterVoice (benchmark::State& state)

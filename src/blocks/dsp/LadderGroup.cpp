@@ -16,6 +16,7 @@ namespace
         switch (kernel)
         {
             case LadderKernel::avx512_fma: return ladder::avx512_kernels;
+            case LadderKernel::avx_fma: return ladder::avx_fma_kernels;
             case LadderKernel::avx: return ladder::avx_kernels;
             case LadderKernel::baseline: break;
         }
@@ -128,6 +129,7 @@ bool ladder_kernel_runs_here (LadderKernel kernel) noexcept
     switch (kernel)
     {
         case LadderKernel::avx512_fma: return platform::has_avx512() && platform::has_fma();
+        case LadderKernel::avx_fma: return platform::has_avx() && platform::has_fma();
         case LadderKernel::avx: return platform::has_avx();
         case LadderKernel::baseline: return true;
     }
@@ -136,7 +138,7 @@ bool ladder_kernel_runs_here (LadderKernel kernel) noexcept
 
 LadderKernel best_ladder_kernel() noexcept
 {
-    for (auto kernel : { LadderKernel::avx512_fma, LadderKernel::avx })
+    for (auto kernel : { LadderKernel::avx512_fma, LadderKernel::avx_fma, LadderKernel::avx })
         if (ladder_kernel_runs_here (kernel))
             return kernel;
     return LadderKernel::baseline;

@@ -30,6 +30,7 @@ enum class LadderKernel
 {
     baseline,
     avx,
+    avx_fma,
     avx512_fma,
 };
 

@@ -56,11 +56,13 @@ struct Kernels
 
 constexpr int max_voices = 8;
 
-// Every processor; then those with AVX; then those with AVX-512 (F, VL) and FMA, whose
-// multiply-adds are fused and so round differently (by far less than -120 dB).
+// Every processor; those with AVX; those with AVX and FMA; those with AVX-512 (F, VL) and FMA.
+// The last two fuse multiply-adds and so round differently from the first two (by far less than
+// -120 dB), alike among themselves.
 extern const Kernels baseline_kernels;
 #if defined(__x86_64__) || defined(__i386__)
 extern const Kernels avx_kernels;
+extern const Kernels avx_fma_kernels;
 extern const Kernels avx512_kernels;
 #endif
 }

@@ -282,7 +282,7 @@ namespace
     template <typename Body>
     void for_each_ladder_kernel (Body&& body)
     {
-        for (auto kernel : { LadderKernel::baseline, LadderKernel::avx, LadderKernel::avx512_fma })
+        for (auto kernel : { LadderKernel::baseline, LadderKernel::avx, LadderKernel::avx_fma, LadderKernel::avx512_fma })
         {
             if (! ladder_kernel_runs_here (kernel))
                 continue;
@@ -422,8 +422,9 @@ TEST (AnalogFilterModels, LadderGroupIsBitForBitEachVoiceAlone)
 
 namespace vexa
 {
-// Each kernel computes the same ladders: bit for bit where it rounds as the baseline does, within
-// -120 dB where it fuses multiply-adds, from quiet to clamping levels and up to self-oscillation.
+// Each kernel computes the same ladders, from quiet to clamping levels and up to self-oscillation:
+// the unfused ones bit for bit as the baseline, the fused ones bit for bit as each other and within
+// -120 dB of the baseline. The ladders' double states show what the float output may hide.
 TEST (AnalogFilterModels, EveryLadderKernelComputesTheSameLadders)
 {
     struct Voice
@@ -432,6 +433,11 @@ TEST (AnalogFilterModels, EveryLadderKernelComputesTheSameLadders)
     };
     const Voice settings[] = { { 1800.0f, 0.35f, 0.25f }, { 5000.0f, 1.0f, 8.0f }, { 300.0f, 0.9f, 1.0f } };
     constexpr int voices = (int) std::size (settings), blocks = 1500;
+    struct Render
+    {
+        std::vector<float> out;
+        std::vector<double> states;
+    };
 
     // Five seconds of all voices through the kernel in use.
     const auto render = [&]
@@ -442,7 +448,7 @@ TEST (AnalogFilterModels, EveryLadderKernelComputesTheSameLadders)
             ladders.push_back (make_valimaki_ladder());
             ladders.back()->prepare (48000.0);
         }
-        std::vector<float> out;
+        Render r;
         float x[2 * voices][32];
         LadderJob jobs[voices];
         for (int v = 0; v < voices; ++v)
@@ -463,28 +469,41 @@ TEST (AnalogFilterModels, EveryLadderKernelComputesTheSameLadders)
             }
             process_ladder_group (jobs, voices, 32);
             for (auto& channel : x)
-                out.insert (out.end(), channel, channel + 32);
+                r.out.insert (r.out.end(), channel, channel + 32);
         }
-        return out;
+        for (const auto& ladder : ladders)
+            r.states.insert (r.states.end(), ladder->y.begin(), ladder->y.end());
+        return r;
     };
 
     use_ladder_kernel (LadderKernel::baseline);
     const auto reference = render();
     float peak = 0.0f;
-    for (float v : reference)
+    for (float v : reference.out)
         peak = std::max (peak, std::abs (v));
     ASSERT_GT (peak, 0.1f);
 
+    std::vector<Render> fused;
     for_each_ladder_kernel ([&] (LadderKernel kernel)
     {
-        const auto out = render();
+        auto r = render();
         float worst = 0.0f;
-        for (size_t i = 0; i < out.size(); ++i)
-            worst = std::max (worst, std::abs (out[i] - reference[i]));
-        if (kernel == LadderKernel::avx512_fma)
+        for (size_t i = 0; i < r.out.size(); ++i)
+            worst = std::max (worst, std::abs (r.out[i] - reference.out[i]));
+        if (kernel == LadderKernel::avx_fma || kernel == LadderKernel::avx512_fma)
+        {
             EXPECT_LE (worst, 1.0e-6f * peak);
+            if (! fused.empty())
+            {
+                EXPECT_EQ (r.states, fused.front().states);
+            }
+            fused.push_back (std::move (r));
+        }
         else
+        {
             EXPECT_EQ (worst, 0.0f);
+            EXPECT_EQ (r.states, reference.states);
+        }
     });
 }
 }
