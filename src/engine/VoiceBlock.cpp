@@ -257,10 +257,10 @@ void VoiceBlock::_scan_for_clip (const StereoBuffer& buffer, int n) noexcept
     const float* left = buffer.left.data;
     const float* right = buffer.right.data;
     // The whole block without an early exit, so that the loop runs in vector lanes.
-    bool clipped = false;
+    int clipped = 0;
     for (int i = 0; i < n; ++i)
-        clipped |= (std::abs (left[i]) > 1.0f) | (std::abs (right[i]) > 1.0f);
-    if (clipped)
+        clipped |= static_cast<int> (std::abs (left[i]) > 1.0f) | static_cast<int> (std::abs (right[i]) > 1.0f);
+    if (clipped != 0)
         samples_since_clip.store (0, std::memory_order_relaxed);
 }
 
