@@ -51,6 +51,9 @@ void CombFilter::clear() noexcept
 {
     ring.clear();
     delay.unset();
+    // Forgotten with the delay: else a block reset while its note holds would skip the same
+    // frequency again and keep playing the length the delay had before.
+    last_freq = -1.0f;
     allpass.reset();
     lowpass.reset();
     hilbert.reset();

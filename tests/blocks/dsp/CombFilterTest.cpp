@@ -33,6 +33,21 @@ TEST (CombFilter, TuningSetsTheDelayTarget)
     }
 }
 
+// A cleared comb (its block reset while the note holds) takes the next tuning at once, also the
+// frequency it had before.
+TEST (CombFilter, AClearedCombTakesTheNextTuningAtOnceEvenAtTheSameFrequency)
+{
+    for (const float hz : { 200.0f, 400.0f })
+    {
+        CombFilter comb;
+        comb.set_frequency (200.0f);
+        comb.clear();
+        comb.set_frequency (hz);
+        EXPECT_FLOAT_EQ (comb.delay.current, 44100.0f / hz) << hz;
+        EXPECT_FLOAT_EQ (comb.delay.samples, 44100.0f / hz) << hz;
+    }
+}
+
 TEST (CombFilter, PrepareResizesOnlyForANewRate)
 {
     CombFilter comb;
