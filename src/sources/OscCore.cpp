@@ -6,6 +6,7 @@
 #include "params/PluginParam.h"
 
 #include <algorithm>
+#include <cmath>
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
@@ -124,8 +125,11 @@ namespace
 
     // The carrier squared off and spread: from each phase and magnitude, mid + side into left and
     // mid - side into right, four samples at a time with the same results as one at a time.
-    void square_and_spread (const float* phase, const float* magnitude, const float* drive, const float* level,
-                            const float* blend, const float* spread, float* left, float* right, int n) noexcept
+    // `unsquared`: the blend is +0 throughout with a positive drive and level, so the squarer's term
+    // is a zero of the cosine's own sign and adding it leaves the cosine as it is.
+    template <bool unsquared>
+    void square_and_spread_as (const float* phase, const float* magnitude, const float* drive, const float* level,
+                               const float* blend, const float* spread, float* left, float* right, int n) noexcept
     {
         int i = 0;
 #if defined(__SSE2__)
@@ -134,12 +138,16 @@ namespace
             const __m128 t = _mm_loadu_ps (phase + i);
             const __m128 c = cos2pi4 (t);
             const __m128 s = cos2pi4 (_mm_sub_ps (t, _mm_set1_ps (0.25f)));
-            const __m128 g = _mm_loadu_ps (drive + i);
-            const __m128 k = _mm_loadu_ps (blend + i);
-            const __m128 kl = _mm_mul_ps (k, _mm_loadu_ps (level + i));
-            const __m128 dry = _mm_sub_ps (_mm_set1_ps (1.0f), k);
-            const __m128 c2 = _mm_add_ps (_mm_mul_ps (kl, tanh4 (_mm_mul_ps (g, c))), _mm_mul_ps (dry, c));
-            const __m128 s2 = _mm_add_ps (_mm_mul_ps (kl, tanh4 (_mm_mul_ps (g, s))), _mm_mul_ps (dry, s));
+            __m128 c2 = c, s2 = s;
+            if constexpr (! unsquared)
+            {
+                const __m128 g = _mm_loadu_ps (drive + i);
+                const __m128 k = _mm_loadu_ps (blend + i);
+                const __m128 kl = _mm_mul_ps (k, _mm_loadu_ps (level + i));
+                const __m128 dry = _mm_sub_ps (_mm_set1_ps (1.0f), k);
+                c2 = _mm_add_ps (_mm_mul_ps (kl, tanh4 (_mm_mul_ps (g, c))), _mm_mul_ps (dry, c));
+                s2 = _mm_add_ps (_mm_mul_ps (kl, tanh4 (_mm_mul_ps (g, s))), _mm_mul_ps (dry, s));
+            }
             const __m128 quarter = _mm_mul_ps (_mm_set1_ps (0.25f), _mm_loadu_ps (magnitude + i));
             const __m128 mid = _mm_mul_ps (quarter, c2);
             const __m128 side = _mm_mul_ps (_mm_mul_ps (quarter, _mm_loadu_ps (spread + i)), s2);
@@ -151,14 +159,27 @@ namespace
         {
             const float c = cos2pi (phase[i]);
             const float s = sin2pi (phase[i]);
-            const float g = drive[i], l = level[i], k = blend[i];
-            const float c2 = k * l * tanh_pade (g * c) + (1.0f - k) * c;
-            const float s2 = k * l * tanh_pade (g * s) + (1.0f - k) * s;
+            float c2 = c, s2 = s;
+            if constexpr (! unsquared)
+            {
+                const float g = drive[i], l = level[i], k = blend[i];
+                c2 = k * l * tanh_pade (g * c) + (1.0f - k) * c;
+                s2 = k * l * tanh_pade (g * s) + (1.0f - k) * s;
+            }
             const float mid = 0.25f * magnitude[i] * c2;
             const float side = 0.25f * magnitude[i] * spread[i] * s2;
             left[i] = mid + side;
             right[i] = mid - side;
         }
+    }
+
+    void square_and_spread (bool unsquared, const float* phase, const float* magnitude, const float* drive, const float* level,
+                            const float* blend, const float* spread, float* left, float* right, int n) noexcept
+    {
+        if (unsquared)
+            square_and_spread_as<true> (phase, magnitude, drive, level, blend, spread, left, right, n);
+        else
+            square_and_spread_as<false> (phase, magnitude, drive, level, blend, spread, left, right, n);
     }
 }
 
@@ -343,6 +364,11 @@ void OscCore::render (float* left, float* right, int n, float frequency) noexcep
         // nothing from its filters, which then only keep their states.
         const bool open_loop = dirt_gain == 0.0f && feedback_ == 0.0f && ! brass_.value.isSmoothing() && brass_.value.getTargetValue() == 0.0f;
 
+        const auto at_rest = [] (const FirstValueSmoother& s) noexcept { return ! s.value.isSmoothing(); };
+        const bool unsquared = at_rest (sq_blend_) && at_rest (sq_level_) && at_rest (sq_drive_)
+                               && sq_blend_.value.getTargetValue() == 0.0f && ! std::signbit (sq_blend_.value.getTargetValue())
+                               && sq_level_.value.getTargetValue() > 0.0f && sq_drive_.value.getTargetValue() > 0.0f;
+
         float depth[chunk], brass[chunk], drive[chunk], level[chunk], blend[chunk], spread[chunk];
         fm_depth_.fill (depth, count);
         brass_.fill (brass, count);
@@ -363,7 +389,7 @@ void OscCore::render (float* left, float* right, int n, float frequency) noexcep
             const Biquad ap1 = *carrier_run.ap1, ap2 = *carrier_run.ap2, ap3 = *carrier_run.ap3;
             float y[chunk];
             _open_loop (modulator_run, carrier_run, modulator_magnitude, depth, y, carrier_phase, count);
-            square_and_spread (carrier_phase, carrier_magnitude, drive, level, blend, spread, l_out, r_out, count);
+            square_and_spread (unsquared, carrier_phase, carrier_magnitude, drive, level, blend, spread, l_out, r_out, count);
             if (_open_loop_filters (y, dirt_drive, dirt_gain, brass[count - 1], l_out, r_out, count)) [[likely]]
                 continue;
             *carrier_run.ap1 = ap1;
@@ -391,7 +417,7 @@ void OscCore::render (float* left, float* right, int n, float frequency) noexcep
             loop (Off {}, PerSample {});
 
         // l_out and r_out take mid + side and mid - side, then their DC blockers.
-        square_and_spread (carrier_phase, carrier_magnitude, drive, level, blend, spread, l_out, r_out, count);
+        square_and_spread (unsquared, carrier_phase, carrier_magnitude, drive, level, blend, spread, l_out, r_out, count);
         // The states in locals: the outputs' stores cannot then be taken as changing them.
         Biquad dc_left = dc_left_, dc_right = dc_right_;
         for (int i = 0; i < count; ++i)
