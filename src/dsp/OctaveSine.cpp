@@ -1,6 +1,7 @@
 #include "dsp/OctaveSine.h"
 
 #include <cmath>
+#include <cstring>
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
@@ -17,6 +18,7 @@ void OctaveSine::prepare (double sample_rate) noexcept
     // SmoothedValue::reset takes floor(seconds x rate) steps and jumps to the target.
     ratio_.reset (sample_rate, static_cast<double> (ramp_seconds_));
     sample_rate_ = sample_rate;
+    inputs_ = {};
 }
 
 void OctaveSine::reset() noexcept
@@ -48,6 +50,12 @@ void OctaveSine::_set_octave (float x) noexcept
 {
     octave_ = static_cast<int> (std::floor (x));
     odd_ = (octave_ & 1) != 0;
+
+    // The increments follow from these alone; a block that changes none of them keeps them.
+    const Inputs inputs { octave_, octave_offset_, offset_hz_, 0, base_per_sample_, sample_rate_ };
+    if (std::memcmp (&inputs, &inputs_, sizeof (Inputs)) == 0)
+        return;
+    inputs_ = inputs;
     increment_ = std::exp2 (static_cast<double> (octave_) + static_cast<double> (octave_offset_)) * base_per_sample_
                  + static_cast<double> (offset_hz_) / sample_rate_;
     increment2_ = 2.0 * increment_;
@@ -150,7 +158,16 @@ void OctaveSine::fill (float* out, int n) noexcept
         for (; i + 4 <= n; i += 4)
         {
             __m128 s_low, s_high;
-            if (! sine4 (low + i, s_low) || ! sine4 (high + i, s_high))
+            if (! sine4 (low + i, s_low))
+                break;
+            // On a whole octave the upper sine adds a zero, which changes nothing but a zero's sign:
+            // it is needed only where the lower sine is 0.
+            if (c == 0.0f && _mm_movemask_ps (_mm_cmpeq_ps (s_low, _mm_setzero_ps())) == 0)
+            {
+                _mm_storeu_ps (out + i, s_low);
+                continue;
+            }
+            if (! sine4 (high + i, s_high))
                 break;
             _mm_storeu_ps (out + i, _mm_add_ps (_mm_mul_ps (s_low, _mm_set1_ps (dry)), _mm_mul_ps (s_high, _mm_set1_ps (c))));
         }
