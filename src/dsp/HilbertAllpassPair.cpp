@@ -51,9 +51,8 @@ void HilbertAllpassPair::process_two (HilbertAllpassPair& a, const float* in_a, 
     }
 
     float d_a = a.d_, d_b = b.d_;
-    for (int i = 0; i < n; ++i)
+    const auto sample = [&] (__m128 s) noexcept
     {
-        __m128 s = _mm_setr_ps (in_a[i], in_a[i], in_b[i], in_b[i]);
         for (int j = 0; j < 4; ++j)
         {
             const __m128 y = _mm_sub_ps (_mm_mul_ps (c[j], _mm_add_ps (s, y2[j])), x2[j]);
@@ -63,6 +62,34 @@ void HilbertAllpassPair::process_two (HilbertAllpassPair& a, const float* in_a, 
             y1[j] = y;
             s = y;
         }
+        return s;
+    };
+    int i = 0;
+    // Four samples at a time: their inputs spread into the lanes by shuffles, their outputs turned
+    // so that each lane's four samples leave in one store, the delayed first outputs shifted along.
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 va = _mm_loadu_ps (in_a + i), vb = _mm_loadu_ps (in_b + i);
+        const __m128 lo = _mm_unpacklo_ps (va, vb);   // a0 b0 a1 b1
+        const __m128 hi = _mm_unpackhi_ps (va, vb);   // a2 b2 a3 b3
+        __m128 o0 = sample (_mm_shuffle_ps (lo, lo, _MM_SHUFFLE (1, 1, 0, 0)));
+        __m128 o1 = sample (_mm_shuffle_ps (lo, lo, _MM_SHUFFLE (3, 3, 2, 2)));
+        __m128 o2 = sample (_mm_shuffle_ps (hi, hi, _MM_SHUFFLE (1, 1, 0, 0)));
+        __m128 o3 = sample (_mm_shuffle_ps (hi, hi, _MM_SHUFFLE (3, 3, 2, 2)));
+        _MM_TRANSPOSE4_PS (o0, o1, o2, o3);
+        // o0: a's first chain at the four samples; o1: a's second; o2, o3 the same of b.
+        const auto delayed = [] (__m128 v, float before) noexcept
+        { return _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (v), 4)), _mm_set_ss (before)); };
+        _mm_storeu_ps (first_a + i, delayed (o0, d_a));
+        _mm_storeu_ps (second_a + i, o1);
+        _mm_storeu_ps (first_b + i, delayed (o2, d_b));
+        _mm_storeu_ps (second_b + i, o3);
+        d_a = _mm_cvtss_f32 (_mm_shuffle_ps (o0, o0, _MM_SHUFFLE (3, 3, 3, 3)));
+        d_b = _mm_cvtss_f32 (_mm_shuffle_ps (o2, o2, _MM_SHUFFLE (3, 3, 3, 3)));
+    }
+    for (; i < n; ++i)
+    {
+        const __m128 s = sample (_mm_setr_ps (in_a[i], in_a[i], in_b[i], in_b[i]));
         alignas (16) float out[4];
         _mm_store_ps (out, s);
         first_a[i] = d_a;
