@@ -1,6 +1,7 @@
 #include "sources/Syntify5.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vexa
 {
@@ -89,9 +90,14 @@ void Syntify5::set_string (float amount, float frequency, int num_samples) noexc
     string_amount_smoother.set_target (amount);
     const float e = string_amount_smoother.next();
 
-    // Full reach up to 320 Hz, 0.3 less per octave above.
-    const double octaves = std::log2 (std::max (static_cast<double> (frequency), 1.0e-3) / 20.0);
-    string_reach = static_cast<float> (juce::jlimit (0.2, 1.0, 1.0 - (octaves - 4.0) * 0.3));
+    // Full reach up to 320 Hz, 0.3 less per octave above; worked out again only for a new frequency.
+    if (! reach_known || std::memcmp (&frequency, &reach_frequency, sizeof (float)) != 0)
+    {
+        const double octaves = std::log2 (std::max (static_cast<double> (frequency), 1.0e-3) / 20.0);
+        string_reach = static_cast<float> (juce::jlimit (0.2, 1.0, 1.0 - (octaves - 4.0) * 0.3));
+        reach_frequency = frequency;
+        reach_known = true;
+    }
 
     if (e != string_amount || recompute)
     {
