@@ -1,6 +1,7 @@
 #include "dsp/OctaveSine.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -8,6 +9,17 @@
 
 namespace vexa
 {
+namespace
+{
+    bool same_bits (float a, float b) noexcept
+    {
+        std::uint32_t x, y;
+        std::memcpy (&x, &a, sizeof x);
+        std::memcpy (&y, &b, sizeof y);
+        return x == y;
+    }
+}
+
 OctaveSine::OctaveSine (float ramp_seconds)
     : ramp_seconds_ (ramp_seconds)
 {
@@ -18,7 +30,7 @@ void OctaveSine::prepare (double sample_rate) noexcept
     // SmoothedValue::reset takes floor(seconds x rate) steps and jumps to the target.
     ratio_.reset (sample_rate, static_cast<double> (ramp_seconds_));
     sample_rate_ = sample_rate;
-    inputs_ = {};
+    base_known_ = increments_known_ = false;
 }
 
 void OctaveSine::reset() noexcept
@@ -31,7 +43,13 @@ void OctaveSine::set_params (float ratio, float octave_offset, float base_hz, fl
 {
     octave_offset_ = octave_offset;
     offset_hz_ = offset_hz;
-    base_per_sample_ = static_cast<double> (base_hz) / sample_rate_;
+    if (! base_known_ || ! same_bits (base_hz, base_hz_))
+    {
+        base_hz_ = base_hz;
+        base_per_sample_ = static_cast<double> (base_hz) / sample_rate_;
+        base_known_ = true;
+        increments_known_ = false;
+    }
 
     if (first_value_)
     {
@@ -51,11 +69,14 @@ void OctaveSine::_set_octave (float x) noexcept
     octave_ = static_cast<int> (std::floor (x));
     odd_ = (octave_ & 1) != 0;
 
-    // The increments follow from these alone; a block that changes none of them keeps them.
-    const Inputs inputs { octave_, octave_offset_, offset_hz_, 0, base_per_sample_, sample_rate_ };
-    if (std::memcmp (&inputs, &inputs_, sizeof (Inputs)) == 0)
+    // The increments follow from these and the base alone; a block that changes none keeps them.
+    if (increments_known_ && octave_ == known_octave_ && same_bits (octave_offset_, known_octave_offset_)
+        && same_bits (offset_hz_, known_offset_hz_))
         return;
-    inputs_ = inputs;
+    known_octave_ = octave_;
+    known_octave_offset_ = octave_offset_;
+    known_offset_hz_ = offset_hz_;
+    increments_known_ = true;
     increment_ = std::exp2 (static_cast<double> (octave_) + static_cast<double> (octave_offset_)) * base_per_sample_
                  + static_cast<double> (offset_hz_) / sample_rate_;
     increment2_ = 2.0 * increment_;

@@ -40,16 +40,12 @@ private:
     double phase_a_ = 0.0;
     float offset_hz_ = 0.0f;
 
-    // What the increments were worked out from (compared bit for bit, padding zeroed).
-    struct Inputs
-    {
-        int octave = 0;
-        float octave_offset = 0.0f;
-        float offset_hz = 0.0f;
-        int unused = 0;
-        double base_per_sample = 0.0;
-        double sample_rate = -2.0;   // no rate is -2: the first setting always works them out
-    };
-    Inputs inputs_;
+    // What base_per_sample_ and the increments were worked out from (floats compared bit for bit).
+    float base_hz_ = 0.0f;
+    bool base_known_ = false;
+    int known_octave_ = 0;
+    float known_octave_offset_ = 0.0f;
+    float known_offset_hz_ = 0.0f;
+    bool increments_known_ = false;
 };
 }
