@@ -40,29 +40,33 @@ void HilbertAllpassPair::process_two (HilbertAllpassPair& a, const float* in_a, 
     {
         return _mm_setr_ps (a.sections_[j].*field, a.sections_[j + 4].*field, b.sections_[j].*field, b.sections_[j + 4].*field);
     };
-    __m128 c[4], x1[4], x2[4], y1[4], y2[4];
+    // A section's input is the section before's output, so its input memory (x1, x2) is that
+    // section's output memory (y1, y2): only the first section keeps its own, which leaves the
+    // whole state in the vector registers.
+    __m128 c[4], y1[4], y2[4];
     for (int j = 0; j < 4; ++j)
     {
         c[j] = lanes (j, &Section::c);
-        x1[j] = lanes (j, &Section::x1);
-        x2[j] = lanes (j, &Section::x2);
         y1[j] = lanes (j, &Section::y1);
         y2[j] = lanes (j, &Section::y2);
     }
+    __m128 in1 = lanes (0, &Section::x1), in2 = lanes (0, &Section::x2);
 
     float d_a = a.d_, d_b = b.d_;
     const auto sample = [&] (__m128 s) noexcept
     {
+        __m128 y[4];
+        y[0] = _mm_sub_ps (_mm_mul_ps (c[0], _mm_add_ps (s, y2[0])), in2);
+        for (int j = 1; j < 4; ++j)
+            y[j] = _mm_sub_ps (_mm_mul_ps (c[j], _mm_add_ps (y[j - 1], y2[j])), y2[j - 1]);
+        in2 = in1;
+        in1 = s;
         for (int j = 0; j < 4; ++j)
         {
-            const __m128 y = _mm_sub_ps (_mm_mul_ps (c[j], _mm_add_ps (s, y2[j])), x2[j]);
-            x2[j] = x1[j];
-            x1[j] = s;
             y2[j] = y1[j];
-            y1[j] = y;
-            s = y;
+            y1[j] = y[j];
         }
-        return s;
+        return y[3];
     };
     int i = 0;
     // Four samples at a time: their inputs spread into the lanes by shuffles, their outputs turned
@@ -102,20 +106,21 @@ void HilbertAllpassPair::process_two (HilbertAllpassPair& a, const float* in_a, 
     a.d_ = d_a;
     b.d_ = d_b;
 
-    for (int j = 0; j < 4; ++j)
+    const auto store = [&] (int j, float Section::*field, __m128 values) noexcept
     {
         alignas (16) float v[4];
-        float Section::* const fields[] = { &Section::x1, &Section::x2, &Section::y1, &Section::y2 };
-        const __m128 values[] = { x1[j], x2[j], y1[j], y2[j] };
-        for (int f = 0; f < 4; ++f)
-        {
-            const auto field = fields[f];
-            _mm_store_ps (v, values[f]);
-            a.sections_[j].*field = v[0];
-            a.sections_[j + 4].*field = v[1];
-            b.sections_[j].*field = v[2];
-            b.sections_[j + 4].*field = v[3];
-        }
+        _mm_store_ps (v, values);
+        a.sections_[j].*field = v[0];
+        a.sections_[j + 4].*field = v[1];
+        b.sections_[j].*field = v[2];
+        b.sections_[j + 4].*field = v[3];
+    };
+    for (int j = 0; j < 4; ++j)
+    {
+        store (j, &Section::x1, j == 0 ? in1 : y1[j - 1]);
+        store (j, &Section::x2, j == 0 ? in2 : y2[j - 1]);
+        store (j, &Section::y1, y1[j]);
+        store (j, &Section::y2, y2[j]);
     }
 #else
     for (int i = 0; i < n; ++i)

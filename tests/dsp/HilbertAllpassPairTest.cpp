@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <random>
+#include <tuple>
 
 namespace vexa
 {
@@ -128,7 +129,8 @@ TEST (HilbertAllpassPair, QuadratureHoldsAcrossTheBand)
 TEST (HilbertAllpassPair, TwoPairsAtOnceMatchEachPairAloneBitForBit)
 {
     // Runs of every length from 0 to 13 (whole groups of four and the samples left over), so that
-    // the states and the delayed outputs carry over between runs and between the two ways.
+    // the states and the delayed outputs carry over between runs; every third run the pairs go
+    // sample by sample, so that the states carry over between the two ways as well.
     std::mt19937 rng (5);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
     HilbertAllpassPair a, b, a_alone, b_alone;
@@ -141,7 +143,14 @@ TEST (HilbertAllpassPair, TwoPairsAtOnceMatchEachPairAloneBitForBit)
                 in_a[i] = noise (rng);
                 in_b[i] = noise (rng);
             }
-            HilbertAllpassPair::process_two (a, in_a, out[0], out[1], b, in_b, out[2], out[3], n);
+            if (n % 3 == 2)
+                for (int i = 0; i < n; ++i)
+                {
+                    std::tie (out[0][i], out[1][i]) = a.process (in_a[i]);
+                    std::tie (out[2][i], out[3][i]) = b.process (in_b[i]);
+                }
+            else
+                HilbertAllpassPair::process_two (a, in_a, out[0], out[1], b, in_b, out[2], out[3], n);
             for (int i = 0; i < n; ++i)
             {
                 const auto [first_a, second_a] = a_alone.process (in_a[i]);
