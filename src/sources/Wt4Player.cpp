@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 #if defined(__SSE2__)
  #include <xmmintrin.h>
@@ -38,6 +39,7 @@ void LayerWeightReader::prepare (double sample_rate) noexcept
 
 void LayerWeightReader::set_env (std::shared_ptr<Wt4Env> e) noexcept
 {
+    rest_known_ = false;
     env_ = std::move (e);
     first_pos_ = position_first_ = wtf_first_ = w_first_ = true;
 }
@@ -89,6 +91,7 @@ void LayerWeightReader::set_params (float pos, float wtf, float smooth) noexcept
 
 std::array<float, 4> LayerWeightReader::next() noexcept
 {
+    rest_known_ = false;
     const float p = position_.getNextValue() + 2.0f;
     const float e_pos = p - static_cast<float> (static_cast<int> (p));
     const Frame4 e = env_ != nullptr ? env_->read (e_pos, smooth_) : Frame4 {};
@@ -119,7 +122,16 @@ void LayerWeightReader::next_block (std::array<float, 4>* out, int m) noexcept
     }
 
     // Position and "wtf" sit at their targets, so every sample would read the same envelope values
-    // and hand the same targets on: setting them once changes nothing.
+    // and hand the same targets on: setting them once changes nothing. If the last run at rest read
+    // the envelope with the same inputs and the weights rest at what it set, this run reads nothing.
+    const RestInputs inputs { env_.get(), position_.getTargetValue(), wtf_.getTargetValue(), smooth_, 0.0f };
+    if (rest_known_ && std::memcmp (&inputs, &rest_inputs_, sizeof (RestInputs)) == 0
+        && ! (w_[0].isSmoothing() || w_[1].isSmoothing() || w_[2].isSmoothing() || w_[3].isSmoothing()))
+    {
+        const std::array<float, 4> rest { w_[0].getTargetValue(), w_[1].getTargetValue(), w_[2].getTargetValue(), w_[3].getTargetValue() };
+        std::fill (out, out + m, rest);
+        return;
+    }
     out[0] = next();
     for (size_t k = 0; k < 4; ++k)
     {
@@ -131,6 +143,8 @@ void LayerWeightReader::next_block (std::array<float, 4>* out, int m) noexcept
             return;
         }
     }
+    rest_inputs_ = inputs;
+    rest_known_ = true;
     // Weights at rest give their targets for the rest of the run.
     if (! (w_[0].isSmoothing() || w_[1].isSmoothing() || w_[2].isSmoothing() || w_[3].isSmoothing()))
     {
