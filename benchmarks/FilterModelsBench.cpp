@@ -73,8 +73,9 @@ void BM_LadderPairVoice (benchmark::State& state)
 BENCHMARK (BM_LadderPairVoice)->Name ("LADDER_PAIR");
 
 // The settled ladders of k voices run as one group, as the engine runs a filter chain's place
-// across its voices; an item is one sample of one voice.
-void BM_LadderGroup (benchmark::State& state)
+// across its voices; an item is one sample of one voice. The ladder kernel is the processor's
+// best, or the one named, to compare them on one machine.
+void run_ladder_group (benchmark::State& state)
 {
     const auto voices = static_cast<size_t> (state.range (0));
     std::vector<std::shared_ptr<vexa::ValimakiLadder>> ladders;
@@ -103,7 +104,28 @@ void BM_LadderGroup (benchmark::State& state)
     }
     state.SetItemsProcessed (state.iterations() * 32 * static_cast<int64_t> (voices));
 }
+
+void BM_LadderGroup (benchmark::State& state)
+{
+    run_ladder_group (state);
+}
 BENCHMARK (BM_LadderGroup)->Name ("LADDER_GROUP")->Arg (1)->Arg (2)->Arg (4)->Arg (8);
+
+template <vexa::LadderKernel kernel>
+void BM_LadderGroupWith (benchmark::State& state)
+{
+    if (! vexa::ladder_kernel_runs_here (kernel))
+    {
+        state.SkipWithError ("this processor lacks the instructions");
+        return;
+    }
+    vexa::use_ladder_kernel (kernel);
+    run_ladder_group (state);
+    vexa::use_ladder_kernel (vexa::best_ladder_kernel());
+}
+BENCHMARK_TEMPLATE (BM_LadderGroupWith, vexa::LadderKernel::baseline)->Name ("LADDER_GROUP_BASELINE")->Arg (1)->Arg (8);
+BENCHMARK_TEMPLATE (BM_LadderGroupWith, vexa::LadderKernel::avx)->Name ("LADDER_GROUP_AVX")->Arg (1)->Arg (8);
+BENCHMARK_TEMPLATE (BM_LadderGroupWith, vexa::LadderKernel::avx_fma)->Name ("LADDER_GROUP_AVX_FMA")->Arg (1)->Arg (2)->Arg (4)->Arg (8);
 
 // The multimode block's single routing: one filter per channel.
 void BM_MultimodeFilterVoice (benchmark::State& state)

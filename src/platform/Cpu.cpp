@@ -17,6 +17,7 @@ CpuFeatures cpu_features()
     f.avx = S::hasAVX();
     f.avx2 = S::hasAVX2();
     f.avx512f = S::hasAVX512F();
+    f.avx512vl = S::hasAVX512VL();
     f.fma3 = S::hasFMA3();
     f.neon = S::hasNeon();
     return f;
@@ -27,6 +28,26 @@ bool has_avx() noexcept
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx") != 0;
+#else
+    return false;
+#endif
+}
+
+bool has_avx512() noexcept
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx512f") != 0 && __builtin_cpu_supports ("avx512vl") != 0;
+#else
+    return false;
+#endif
+}
+
+bool has_fma() noexcept
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("fma") != 0;
 #else
     return false;
 #endif

@@ -4,9 +4,12 @@
 
 namespace vexa
 {
-// The allocation-free check must agree with the full feature list.
+// The allocation-free checks must agree with the full feature list.
 TEST (Cpu, AvxCheckAgreesWithTheFeatureList)
 {
-    EXPECT_EQ (platform::has_avx(), platform::cpu_features().avx);
+    const auto features = platform::cpu_features();
+    EXPECT_EQ (platform::has_avx(), features.avx);
+    EXPECT_EQ (platform::has_avx512(), features.avx512f && features.avx512vl);
+    EXPECT_EQ (platform::has_fma(), features.fma3);
 }
 }

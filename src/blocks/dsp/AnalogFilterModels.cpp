@@ -139,27 +139,8 @@ void ValimakiLadder::reset() noexcept
 
 void ValimakiLadder::process (float* x, int n) noexcept
 {
-    const double h = 0.5 / sample_rate;
-    // Thermal scale 0.624, as a product: each stage waits for the one before it, and a division
-    // in that chain would double its latency.
-    constexpr double inverse_thermal = 1.0 / 0.624;
-    const auto thermal = [] (double v) noexcept { return tanh_pade (v * inverse_thermal); };
-    run_oversampled (dc_blocker, oversampling, x, n, [&] (double in) noexcept
-    {
-        const double u = thermal (a0 * in + k * y[3]);
-        double v = -g * (u + w_sat[0]);
-        y[0] += (v + p[0]) * h;
-        p[0] = v;
-        w_sat[0] = thermal (y[0]);
-        for (size_t i = 1; i < 4; ++i)
-        {
-            v = g * (w_sat[i - 1] - w_sat[i]);
-            y[i] += (v + p[i]) * h;
-            p[i] = v;
-            w_sat[i] = thermal (y[i]);
-        }
-        return output_gain * y[3];
-    });
+    // The same kernel as the voices' groups: a ladder sounds the same whichever way it runs.
+    process_ladder_alone (*this, x, n);
 }
 
 void process_ladder_pair (ValimakiLadder& left, ValimakiLadder& right, float* x_left, float* x_right, int n) noexcept

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace vexa
@@ -273,53 +275,81 @@ TEST (AnalogFilterModels, ResetKeepsTheStatesTheModelsDoNotClear)
 
 namespace vexa
 {
+namespace
+{
+    // Every ladder kernel this processor runs, each made the one in use while it is visited, so
+    // that a machine without the widest instructions still tests what it runs.
+    template <typename Body>
+    void for_each_ladder_kernel (Body&& body)
+    {
+        for (auto kernel : { LadderKernel::baseline, LadderKernel::avx, LadderKernel::avx_fma, LadderKernel::avx512_fma })
+        {
+            if (! ladder_kernel_runs_here (kernel))
+                continue;
+            SCOPED_TRACE ("kernel " + std::to_string ((int) kernel));
+            use_ladder_kernel (kernel);
+            body (kernel);
+        }
+        use_ladder_kernel (best_ladder_kernel());
+    }
+}
+
 // The stereo ladder must be each channel's own ladder exactly: quiet and clamping levels, low and
-// high cut-offs, resonance up to self-oscillation, and channels that differ.
+// high cut-offs, resonance up to self-oscillation, channels that differ, and an oversampling
+// other than the ladder's own, which takes the whole-block path.
 TEST (AnalogFilterModels, LadderPairIsBitForBitTwoSingleLadders)
 {
     struct Row
     {
         float cutoff_left, cutoff_right, resonance, level;
+        int oversampling = 2;
     };
     const Row rows[] = {
         { 1800.0f, 1800.0f, 0.35f, 0.25f },
         { 200.0f, 9000.0f, 0.0f, 1.0f },
         { 5000.0f, 700.0f, 1.0f, 8.0f },   // drives the saturation past its clamps
         { 900.0f, 900.0f, 0.5f, 3.0e-8f }, // near silence, where the oversamplers flush their states
+        { 3000.0f, 2500.0f, 0.8f, 1.0f, 3 },
     };
-    for (const auto& row : rows)
+    for_each_ladder_kernel ([&] (LadderKernel)
     {
-        SCOPED_TRACE (row.cutoff_left);
-        auto single_left = make_valimaki_ladder(), single_right = make_valimaki_ladder();
-        auto pair_left = make_valimaki_ladder(), pair_right = make_valimaki_ladder();
-        for (auto* l : { single_left.get(), single_right.get(), pair_left.get(), pair_right.get() })
-            l->prepare (48000.0);
-
-        juce::Random random (5);
-        float a[32], b[32], c[32], d[32];
-        int differing = 0;
+        for (const auto& row : rows)
         {
-            test::RealtimeGuard guard;
-            for (int block = 0; block < 300; ++block)
+            SCOPED_TRACE (row.cutoff_left);
+            auto single_left = make_valimaki_ladder(), single_right = make_valimaki_ladder();
+            auto pair_left = make_valimaki_ladder(), pair_right = make_valimaki_ladder();
+            for (auto* l : { single_left.get(), single_right.get(), pair_left.get(), pair_right.get() })
             {
-                for (int i = 0; i < 32; ++i)
-                {
-                    a[i] = c[i] = row.level * (random.nextFloat() * 2.0f - 1.0f);
-                    b[i] = d[i] = row.level * std::sin (0.05f * (float) (block * 32 + i));
-                }
-                single_left->set (row.cutoff_left, row.resonance);
-                pair_left->set (row.cutoff_left, row.resonance);
-                single_right->set (row.cutoff_right, row.resonance);
-                pair_right->set (row.cutoff_right, row.resonance);
-                single_left->process (a, 32);
-                single_right->process (b, 32);
-                process_ladder_pair (*pair_left, *pair_right, c, d, 32);
-                for (int i = 0; i < 32; ++i)
-                    differing += (a[i] != c[i]) + (b[i] != d[i]);
+                l->oversampling.set_factor (row.oversampling);
+                l->prepare (48000.0);
             }
+
+            juce::Random random (5);
+            float a[32], b[32], c[32], d[32];
+            int differing = 0;
+            {
+                test::RealtimeGuard guard;
+                for (int block = 0; block < 300; ++block)
+                {
+                    for (int i = 0; i < 32; ++i)
+                    {
+                        a[i] = c[i] = row.level * (random.nextFloat() * 2.0f - 1.0f);
+                        b[i] = d[i] = row.level * std::sin (0.05f * (float) (block * 32 + i));
+                    }
+                    single_left->set (row.cutoff_left, row.resonance);
+                    pair_left->set (row.cutoff_left, row.resonance);
+                    single_right->set (row.cutoff_right, row.resonance);
+                    pair_right->set (row.cutoff_right, row.resonance);
+                    single_left->process (a, 32);
+                    single_right->process (b, 32);
+                    process_ladder_pair (*pair_left, *pair_right, c, d, 32);
+                    for (int i = 0; i < 32; ++i)
+                        differing += (a[i] != c[i]) + (b[i] != d[i]);
+                }
+            }
+            EXPECT_EQ (differing, 0);
         }
-        EXPECT_EQ (differing, 0);
-    }
+    });
 }
 }
 
@@ -337,52 +367,143 @@ TEST (AnalogFilterModels, LadderGroupIsBitForBitEachVoiceAlone)
         { 1800.0f, 0.35f, 0.25f }, { 200.0f, 0.0f, 1.0f }, { 5000.0f, 1.0f, 8.0f },
         { 900.0f, 0.5f, 3.0e-8f }, { 12000.0f, 0.8f, 0.5f }, { 60.0f, 0.2f, 2.0f },
     };
-    for (int count : { 1, 2, 3, 6, 8, 11 })
+    for_each_ladder_kernel ([&] (LadderKernel)
     {
-        SCOPED_TRACE (count);
-        struct Side
+        for (int count : { 1, 2, 3, 6, 8, 11 })
         {
-            std::shared_ptr<ValimakiLadder> left = make_valimaki_ladder(), right = make_valimaki_ladder();
-            float x_left[32], x_right[32];
-        };
-        std::vector<Side> alone ((size_t) count), grouped ((size_t) count);
-        for (auto* sides : { &alone, &grouped })
-            for (auto& side : *sides)
-                for (auto* l : { side.left.get(), side.right.get() })
-                    l->prepare (48000.0);
-
-        std::vector<LadderJob> jobs;
-        for (auto& side : grouped)
-            jobs.push_back ({ side.left.get(), side.right.get(), side.x_left, side.x_right });
-        juce::Random random (7);
-        int differing = 0;
-        {
-            test::RealtimeGuard guard;
-            for (int block = 0; block < 200; ++block)
+            SCOPED_TRACE (count);
+            struct Side
             {
-                const int n = 1 + (block * 7) % 32;
-                for (size_t v = 0; v < (size_t) count; ++v)
+                std::shared_ptr<ValimakiLadder> left = make_valimaki_ladder(), right = make_valimaki_ladder();
+                float x_left[32], x_right[32];
+            };
+            std::vector<Side> alone ((size_t) count), grouped ((size_t) count);
+            for (auto* sides : { &alone, &grouped })
+                for (auto& side : *sides)
+                    for (auto* l : { side.left.get(), side.right.get() })
+                        l->prepare (48000.0);
+
+            std::vector<LadderJob> jobs;
+            for (auto& side : grouped)
+                jobs.push_back ({ side.left.get(), side.right.get(), side.x_left, side.x_right });
+            juce::Random random (7);
+            int differing = 0;
+            {
+                test::RealtimeGuard guard;
+                for (int block = 0; block < 200; ++block)
                 {
-                    const auto& s = settings[v % std::size (settings)];
-                    for (int i = 0; i < n; ++i)
+                    const int n = 1 + (block * 7) % 32;
+                    for (size_t v = 0; v < (size_t) count; ++v)
                     {
-                        alone[v].x_left[i] = grouped[v].x_left[i] = s.level * (random.nextFloat() * 2.0f - 1.0f);
-                        alone[v].x_right[i] = grouped[v].x_right[i] = s.level * std::sin (0.03f * (float) (v + 1) * (float) (block * 32 + i));
+                        const auto& s = settings[v % std::size (settings)];
+                        for (int i = 0; i < n; ++i)
+                        {
+                            alone[v].x_left[i] = grouped[v].x_left[i] = s.level * (random.nextFloat() * 2.0f - 1.0f);
+                            alone[v].x_right[i] = grouped[v].x_right[i] = s.level * std::sin (0.03f * (float) (v + 1) * (float) (block * 32 + i));
+                        }
+                        for (auto* side : { &alone[v], &grouped[v] })
+                        {
+                            side->left->set (s.cutoff * (1.0f + 0.1f * (float) v), s.resonance);
+                            side->right->set (s.cutoff * 1.1f, s.resonance);
+                        }
+                        process_ladder_pair (*alone[v].left, *alone[v].right, alone[v].x_left, alone[v].x_right, n);
                     }
-                    for (auto* side : { &alone[v], &grouped[v] })
-                    {
-                        side->left->set (s.cutoff * (1.0f + 0.1f * (float) v), s.resonance);
-                        side->right->set (s.cutoff * 1.1f, s.resonance);
-                    }
-                    process_ladder_pair (*alone[v].left, *alone[v].right, alone[v].x_left, alone[v].x_right, n);
+                    process_ladder_group (jobs.data(), count, n);
+                    for (size_t v = 0; v < (size_t) count; ++v)
+                        for (int i = 0; i < n; ++i)
+                            differing += (alone[v].x_left[i] != grouped[v].x_left[i]) + (alone[v].x_right[i] != grouped[v].x_right[i]);
                 }
-                process_ladder_group (jobs.data(), count, n);
-                for (size_t v = 0; v < (size_t) count; ++v)
-                    for (int i = 0; i < n; ++i)
-                        differing += (alone[v].x_left[i] != grouped[v].x_left[i]) + (alone[v].x_right[i] != grouped[v].x_right[i]);
             }
+            EXPECT_EQ (differing, 0);
         }
-        EXPECT_EQ (differing, 0);
-    }
+    });
+}
+}
+
+namespace vexa
+{
+// Each kernel computes the same ladders, from quiet to clamping levels and up to self-oscillation:
+// the unfused ones bit for bit as the baseline, the fused ones bit for bit as each other and within
+// -120 dB of the baseline. The ladders' double states show what the float output may hide.
+TEST (AnalogFilterModels, EveryLadderKernelComputesTheSameLadders)
+{
+    struct Voice
+    {
+        float cutoff, resonance, level;
+    };
+    const Voice settings[] = { { 1800.0f, 0.35f, 0.25f }, { 5000.0f, 1.0f, 8.0f }, { 300.0f, 0.9f, 1.0f } };
+    constexpr int voices = (int) std::size (settings), blocks = 1500;
+    struct Render
+    {
+        std::vector<float> out;
+        std::vector<double> states;
+    };
+
+    // Five seconds of all voices through the kernel in use.
+    const auto render = [&]
+    {
+        std::vector<std::shared_ptr<ValimakiLadder>> ladders;
+        for (int c = 0; c < 2 * voices; ++c)
+        {
+            ladders.push_back (make_valimaki_ladder());
+            ladders.back()->prepare (48000.0);
+        }
+        Render r;
+        float x[2 * voices][32];
+        LadderJob jobs[voices];
+        for (int v = 0; v < voices; ++v)
+            jobs[v] = { ladders[(size_t) (2 * v)].get(), ladders[(size_t) (2 * v + 1)].get(), x[2 * v], x[2 * v + 1] };
+        juce::Random random (3);
+        for (int block = 0; block < blocks; ++block)
+        {
+            for (int v = 0; v < voices; ++v)
+            {
+                const auto& s = settings[v];
+                for (int i = 0; i < 32; ++i)
+                {
+                    x[2 * v][i] = s.level * (random.nextFloat() * 2.0f - 1.0f);
+                    x[2 * v + 1][i] = s.level * std::sin (0.02f * (float) (block * 32 + i));
+                }
+                jobs[v].left->set (s.cutoff, s.resonance);
+                jobs[v].right->set (s.cutoff * 1.2f, s.resonance);
+            }
+            process_ladder_group (jobs, voices, 32);
+            for (auto& channel : x)
+                r.out.insert (r.out.end(), channel, channel + 32);
+        }
+        for (const auto& ladder : ladders)
+            r.states.insert (r.states.end(), ladder->y.begin(), ladder->y.end());
+        return r;
+    };
+
+    use_ladder_kernel (LadderKernel::baseline);
+    const auto reference = render();
+    float peak = 0.0f;
+    for (float v : reference.out)
+        peak = std::max (peak, std::abs (v));
+    ASSERT_GT (peak, 0.1f);
+
+    std::vector<Render> fused;
+    for_each_ladder_kernel ([&] (LadderKernel kernel)
+    {
+        auto r = render();
+        float worst = 0.0f;
+        for (size_t i = 0; i < r.out.size(); ++i)
+            worst = std::max (worst, std::abs (r.out[i] - reference.out[i]));
+        if (kernel == LadderKernel::avx_fma || kernel == LadderKernel::avx512_fma)
+        {
+            EXPECT_LE (worst, 1.0e-6f * peak);
+            if (! fused.empty())
+            {
+                EXPECT_EQ (r.states, fused.front().states);
+            }
+            fused.push_back (std::move (r));
+        }
+        else
+        {
+            EXPECT_EQ (worst, 0.0f);
+            EXPECT_EQ (r.states, reference.states);
+        }
+    });
 }
 }
