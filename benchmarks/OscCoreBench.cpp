@@ -9,10 +9,10 @@
 
 namespace
 {
-// One voice's oscillator core on 32-sample host blocks at 48 kHz for each quality mode k: the core
-// runs at 2^k x 48 kHz on blocks of 32 x 2^k samples, as the oscillator module drives it. Items
-// are host-rate samples, so the time per item is the cost of one output sample of one voice.
-void BM_OscCore32 (benchmark::State& state)
+// One voice's oscillator core on 32-sample host blocks at 48 kHz for quality mode k: the core runs
+// at 2^k x 48 kHz on blocks of 32 x 2^k samples, as the oscillator module drives it. Items are
+// host-rate samples, so the time per item is the cost of one output sample of one voice.
+void run_core (benchmark::State& state, std::initializer_list<std::pair<const char*, float>> values)
 {
     const juce::ScopedJuceInitialiser_GUI juce_runtime;
     const int mode = static_cast<int> (state.range (0));
@@ -22,11 +22,6 @@ void BM_OscCore32 (benchmark::State& state)
 
     {
         vexa::test::OscCoreParams params;
-        // Every transformer in use, so that no path is skipped.
-        const std::pair<const char*, float> values[] = {
-            { "p0", 0.3f }, { "p1", 0.2f }, { "p2", 0.1f }, { "p3", 0.2f }, { "p4", 0.1f }, { "p5", 1.5f }, { "p6", 0.1f },
-            { "p7", 0.2f }, { "p8", 0.3f }, { "pA", 0.3f }, { "pB", 1.0f }, { "brass", 0.2f }, { "wtf", 0.5f }, { "smooth", 0.5f },
-        };
         for (const auto& [suffix, value] : values)
             params.set (suffix, value);
 
@@ -46,5 +41,21 @@ void BM_OscCore32 (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * 32);
     state.SetLabel ("quality " + std::to_string (mode) + ", " + std::to_string (block) + " core samples per block");
 }
+
+// Every transformer in use, so that no path is skipped.
+void BM_OscCore32 (benchmark::State& state)
+{
+    run_core (state, { { "p0", 0.3f }, { "p1", 0.2f }, { "p2", 0.1f }, { "p3", 0.2f }, { "p4", 0.1f }, { "p5", 1.5f }, { "p6", 0.1f },
+                       { "p7", 0.2f }, { "p8", 0.3f }, { "pA", 0.3f }, { "pB", 1.0f }, { "brass", 0.2f }, { "wtf", 0.5f }, { "smooth", 0.5f } });
+}
 BENCHMARK (BM_OscCore32)->DenseRange (0, 4);
+
+// The start-up sound's oscillator: every transformer at rest but a trace of inharmonicity (so the
+// modulator runs at a vanishing depth), full spread, the middle layers.
+void BM_OscCoreStartup32 (benchmark::State& state)
+{
+    run_core (state, { { "p0", 0.0f }, { "p1", 0.0f }, { "p2", 0.0f }, { "p3", 0.0f }, { "p4", 0.0f }, { "p5", 0.0f }, { "p6", 2.9802322e-8f },
+                       { "p7", 0.0f }, { "p8", 0.0f }, { "pA", 0.0f }, { "pB", 1.0f }, { "brass", 0.0f }, { "wtf", 0.5f }, { "smooth", 0.0f } });
+}
+BENCHMARK (BM_OscCoreStartup32)->DenseRange (0, 1);
 }

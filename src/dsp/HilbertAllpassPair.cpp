@@ -40,29 +40,60 @@ void HilbertAllpassPair::process_two (HilbertAllpassPair& a, const float* in_a, 
     {
         return _mm_setr_ps (a.sections_[j].*field, a.sections_[j + 4].*field, b.sections_[j].*field, b.sections_[j + 4].*field);
     };
-    __m128 c[4], x1[4], x2[4], y1[4], y2[4];
+    // A section's input is the section before's output, so its input memory (x1, x2) is that
+    // section's output memory (y1, y2): only the first section keeps its own, which leaves the
+    // whole state in the vector registers.
+    __m128 c[4], y1[4], y2[4];
     for (int j = 0; j < 4; ++j)
     {
         c[j] = lanes (j, &Section::c);
-        x1[j] = lanes (j, &Section::x1);
-        x2[j] = lanes (j, &Section::x2);
         y1[j] = lanes (j, &Section::y1);
         y2[j] = lanes (j, &Section::y2);
     }
+    __m128 in1 = lanes (0, &Section::x1), in2 = lanes (0, &Section::x2);
 
     float d_a = a.d_, d_b = b.d_;
-    for (int i = 0; i < n; ++i)
+    const auto sample = [&] (__m128 s) noexcept
     {
-        __m128 s = _mm_setr_ps (in_a[i], in_a[i], in_b[i], in_b[i]);
+        __m128 y[4];
+        y[0] = _mm_sub_ps (_mm_mul_ps (c[0], _mm_add_ps (s, y2[0])), in2);
+        for (int j = 1; j < 4; ++j)
+            y[j] = _mm_sub_ps (_mm_mul_ps (c[j], _mm_add_ps (y[j - 1], y2[j])), y2[j - 1]);
+        in2 = in1;
+        in1 = s;
         for (int j = 0; j < 4; ++j)
         {
-            const __m128 y = _mm_sub_ps (_mm_mul_ps (c[j], _mm_add_ps (s, y2[j])), x2[j]);
-            x2[j] = x1[j];
-            x1[j] = s;
             y2[j] = y1[j];
-            y1[j] = y;
-            s = y;
+            y1[j] = y[j];
         }
+        return y[3];
+    };
+    int i = 0;
+    // Four samples at a time: their inputs spread into the lanes by shuffles, their outputs turned
+    // so that each lane's four samples leave in one store, the delayed first outputs shifted along.
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 va = _mm_loadu_ps (in_a + i), vb = _mm_loadu_ps (in_b + i);
+        const __m128 lo = _mm_unpacklo_ps (va, vb);   // a0 b0 a1 b1
+        const __m128 hi = _mm_unpackhi_ps (va, vb);   // a2 b2 a3 b3
+        __m128 o0 = sample (_mm_shuffle_ps (lo, lo, _MM_SHUFFLE (1, 1, 0, 0)));
+        __m128 o1 = sample (_mm_shuffle_ps (lo, lo, _MM_SHUFFLE (3, 3, 2, 2)));
+        __m128 o2 = sample (_mm_shuffle_ps (hi, hi, _MM_SHUFFLE (1, 1, 0, 0)));
+        __m128 o3 = sample (_mm_shuffle_ps (hi, hi, _MM_SHUFFLE (3, 3, 2, 2)));
+        _MM_TRANSPOSE4_PS (o0, o1, o2, o3);
+        // o0: a's first chain at the four samples; o1: a's second; o2, o3 the same of b.
+        const auto delayed = [] (__m128 v, float before) noexcept
+        { return _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (v), 4)), _mm_set_ss (before)); };
+        _mm_storeu_ps (first_a + i, delayed (o0, d_a));
+        _mm_storeu_ps (second_a + i, o1);
+        _mm_storeu_ps (first_b + i, delayed (o2, d_b));
+        _mm_storeu_ps (second_b + i, o3);
+        d_a = _mm_cvtss_f32 (_mm_shuffle_ps (o0, o0, _MM_SHUFFLE (3, 3, 3, 3)));
+        d_b = _mm_cvtss_f32 (_mm_shuffle_ps (o2, o2, _MM_SHUFFLE (3, 3, 3, 3)));
+    }
+    for (; i < n; ++i)
+    {
+        const __m128 s = sample (_mm_setr_ps (in_a[i], in_a[i], in_b[i], in_b[i]));
         alignas (16) float out[4];
         _mm_store_ps (out, s);
         first_a[i] = d_a;
@@ -75,20 +106,21 @@ void HilbertAllpassPair::process_two (HilbertAllpassPair& a, const float* in_a, 
     a.d_ = d_a;
     b.d_ = d_b;
 
-    for (int j = 0; j < 4; ++j)
+    const auto store = [&] (int j, float Section::*field, __m128 values) noexcept
     {
         alignas (16) float v[4];
-        float Section::* const fields[] = { &Section::x1, &Section::x2, &Section::y1, &Section::y2 };
-        const __m128 values[] = { x1[j], x2[j], y1[j], y2[j] };
-        for (int f = 0; f < 4; ++f)
-        {
-            const auto field = fields[f];
-            _mm_store_ps (v, values[f]);
-            a.sections_[j].*field = v[0];
-            a.sections_[j + 4].*field = v[1];
-            b.sections_[j].*field = v[2];
-            b.sections_[j + 4].*field = v[3];
-        }
+        _mm_store_ps (v, values);
+        a.sections_[j].*field = v[0];
+        a.sections_[j + 4].*field = v[1];
+        b.sections_[j].*field = v[2];
+        b.sections_[j + 4].*field = v[3];
+    };
+    for (int j = 0; j < 4; ++j)
+    {
+        store (j, &Section::x1, j == 0 ? in1 : y1[j - 1]);
+        store (j, &Section::x2, j == 0 ? in2 : y2[j - 1]);
+        store (j, &Section::y1, y1[j]);
+        store (j, &Section::y2, y2[j]);
     }
 #else
     for (int i = 0; i < n; ++i)

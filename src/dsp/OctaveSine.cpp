@@ -1,12 +1,25 @@
 #include "dsp/OctaveSine.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
 
 namespace vexa
 {
+namespace
+{
+    bool same_bits (float a, float b) noexcept
+    {
+        std::uint32_t x, y;
+        std::memcpy (&x, &a, sizeof x);
+        std::memcpy (&y, &b, sizeof y);
+        return x == y;
+    }
+}
+
 OctaveSine::OctaveSine (float ramp_seconds)
     : ramp_seconds_ (ramp_seconds)
 {
@@ -17,6 +30,7 @@ void OctaveSine::prepare (double sample_rate) noexcept
     // SmoothedValue::reset takes floor(seconds x rate) steps and jumps to the target.
     ratio_.reset (sample_rate, static_cast<double> (ramp_seconds_));
     sample_rate_ = sample_rate;
+    base_known_ = increments_known_ = false;
 }
 
 void OctaveSine::reset() noexcept
@@ -29,7 +43,13 @@ void OctaveSine::set_params (float ratio, float octave_offset, float base_hz, fl
 {
     octave_offset_ = octave_offset;
     offset_hz_ = offset_hz;
-    base_per_sample_ = static_cast<double> (base_hz) / sample_rate_;
+    if (! base_known_ || ! same_bits (base_hz, base_hz_))
+    {
+        base_hz_ = base_hz;
+        base_per_sample_ = static_cast<double> (base_hz) / sample_rate_;
+        base_known_ = true;
+        increments_known_ = false;
+    }
 
     if (first_value_)
     {
@@ -48,6 +68,15 @@ void OctaveSine::_set_octave (float x) noexcept
 {
     octave_ = static_cast<int> (std::floor (x));
     odd_ = (octave_ & 1) != 0;
+
+    // The increments follow from these and the base alone; a block that changes none keeps them.
+    if (increments_known_ && octave_ == known_octave_ && same_bits (octave_offset_, known_octave_offset_)
+        && same_bits (offset_hz_, known_offset_hz_))
+        return;
+    known_octave_ = octave_;
+    known_octave_offset_ = octave_offset_;
+    known_offset_hz_ = offset_hz_;
+    increments_known_ = true;
     increment_ = std::exp2 (static_cast<double> (octave_) + static_cast<double> (octave_offset_)) * base_per_sample_
                  + static_cast<double> (offset_hz_) / sample_rate_;
     increment2_ = 2.0 * increment_;
@@ -150,7 +179,16 @@ void OctaveSine::fill (float* out, int n) noexcept
         for (; i + 4 <= n; i += 4)
         {
             __m128 s_low, s_high;
-            if (! sine4 (low + i, s_low) || ! sine4 (high + i, s_high))
+            if (! sine4 (low + i, s_low))
+                break;
+            // On a whole octave the upper sine adds a zero, which changes nothing but a zero's sign:
+            // it is needed only where the lower sine is 0.
+            if (c == 0.0f && _mm_movemask_ps (_mm_cmpeq_ps (s_low, _mm_setzero_ps())) == 0)
+            {
+                _mm_storeu_ps (out + i, s_low);
+                continue;
+            }
+            if (! sine4 (high + i, s_high))
                 break;
             _mm_storeu_ps (out + i, _mm_add_ps (_mm_mul_ps (s_low, _mm_set1_ps (dry)), _mm_mul_ps (s_high, _mm_set1_ps (c))));
         }

@@ -39,5 +39,13 @@ private:
     double phase_b_ = 0.0;
     double phase_a_ = 0.0;
     float offset_hz_ = 0.0f;
+
+    // What base_per_sample_ and the increments were worked out from (floats compared bit for bit).
+    float base_hz_ = 0.0f;
+    bool base_known_ = false;
+    int known_octave_ = 0;
+    float known_octave_offset_ = 0.0f;
+    float known_offset_hz_ = 0.0f;
+    bool increments_known_ = false;
 };
 }

@@ -48,6 +48,13 @@ private:
     template <int modulator_string, int carrier_string>
     void _feedback_loop (Syntify5::Run& modulator, Syntify5::Run& carrier, const float* modulator_magnitude, const float* depth,
                          const float* brass, float dirt_drive, float dirt_gain, float* carrier_phase, int n) noexcept;
+    // A chunk whose feedback stays 0: the modulator's output y and the carrier's phases without the
+    // loop, then the feedback filters (kept running for later chunks) and the DC blockers on the
+    // outputs, four filters at once. The filters' part refuses, changing nothing, if a feedback
+    // filter's output is not finite, as the feedback would then not have been 0.
+    void _open_loop (const Syntify5::Run& modulator, Syntify5::Run& carrier, const float* modulator_magnitude, const float* depth, float* y,
+                     float* carrier_phase, int n) noexcept;
+    bool _open_loop_filters (const float* y, float dirt_drive, float dirt_gain, float last_brass, float* left, float* right, int n) noexcept;
 
     Voice* voice_;
     double sample_rate_ = -1.0;

@@ -1,6 +1,7 @@
 #include "sources/Syntify5.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vexa
 {
@@ -89,9 +90,14 @@ void Syntify5::set_string (float amount, float frequency, int num_samples) noexc
     string_amount_smoother.set_target (amount);
     const float e = string_amount_smoother.next();
 
-    // Full reach up to 320 Hz, 0.3 less per octave above.
-    const double octaves = std::log2 (std::max (static_cast<double> (frequency), 1.0e-3) / 20.0);
-    string_reach = static_cast<float> (juce::jlimit (0.2, 1.0, 1.0 - (octaves - 4.0) * 0.3));
+    // Full reach up to 320 Hz, 0.3 less per octave above; worked out again only for a new frequency.
+    if (! reach_known || std::memcmp (&frequency, &reach_frequency, sizeof (float)) != 0)
+    {
+        const double octaves = std::log2 (std::max (static_cast<double> (frequency), 1.0e-3) / 20.0);
+        string_reach = static_cast<float> (juce::jlimit (0.2, 1.0, 1.0 - (octaves - 4.0) * 0.3));
+        reach_frequency = frequency;
+        reach_known = true;
+    }
 
     if (e != string_amount || recompute)
     {
@@ -135,9 +141,23 @@ void Syntify5::begin_run (Run& run, const float* phase, int n) noexcept
     constexpr int most = 32;
     jassert (n <= most);
     float z[most], low[most], high[most], d[most];
-    sync.fill (z, n);
-    shaper.slope_low.fill (low, n);
-    shaper.slope_high.fill (high, n);
+    // No sync and slopes at rest (the usual case): the vector loop takes the slopes as constants.
+#if defined(__SSE2__)
+    const bool plain = ! sync.value.isSmoothing() && sync.value.getTargetValue() == 0.0f && ! shaper.slope_low.value.isSmoothing()
+                       && ! shaper.slope_high.value.isSmoothing();
+#else
+    const bool plain = false;
+#endif
+    const auto fill = [&] () noexcept
+    {
+        sync.fill (z, n);
+        shaper.slope_low.fill (low, n);
+        shaper.slope_high.fill (high, n);
+    };
+    // Smoothers at rest fill with their targets and change nothing, so a plain run fills only if it
+    // needs the values after all.
+    if (! plain)
+        fill();
 
     float p = drift.phase;
     if (drift.increment != 0.0f)
@@ -168,6 +188,25 @@ void Syntify5::begin_run (Run& run, const float* phase, int n) noexcept
         // does not): any other run of four goes the scalar way.
         const auto small = [&] (__m128 x) noexcept { return _mm_movemask_ps (_mm_cmplt_ps (_mm_andnot_ps (sign, x), exact)) == 15; };
         const auto frac = [] (__m128 x) noexcept { return _mm_sub_ps (x, _mm_cvtepi32_ps (_mm_cvttps_epi32 (x))); };
+        if (plain)
+        {
+            // A z of 0 leaves t alone; the slopes are their targets throughout.
+            const __m128 a = _mm_set1_ps (shaper.slope_low.value.getTargetValue());
+            const __m128 b = _mm_set1_ps (shaper.slope_high.value.getTargetValue());
+            for (; i + 4 <= n; i += 4)
+            {
+                const __m128 x = _mm_add_ps (_mm_loadu_ps (d + i), _mm_loadu_ps (phase + i));
+                if (! small (x))
+                    break;
+                const __m128 v = frac (frac (x));
+                const __m128 below = _mm_cmple_ps (v, knee);
+                const __m128 rising = _mm_mul_ps (a, v);
+                const __m128 falling = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (b, v), one), b);
+                _mm_storeu_ps (run.shaped + i, _mm_or_ps (_mm_and_ps (below, rising), _mm_andnot_ps (below, falling)));
+            }
+            if (i < n)
+                fill();
+        }
         for (; i + 4 <= n; i += 4)
         {
             const __m128 x = _mm_add_ps (_mm_loadu_ps (d + i), _mm_loadu_ps (phase + i));

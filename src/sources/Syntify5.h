@@ -293,6 +293,8 @@ private:
     FirstValueSmoother sync;
     float sync_amount = -1.0f;
     float string_reach = 1.0f;
+    float reach_frequency = 0.0f;   // what string_reach was worked out for, once reach_known
+    bool reach_known = false;
     float string_amount = 0.0f;
     Biquad ap1, ap2, ap3;
     FirstValueSmoother string_amount_smoother;

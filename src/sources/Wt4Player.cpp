@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #if defined(__SSE2__)
  #include <xmmintrin.h>
 #endif
@@ -37,6 +39,7 @@ void LayerWeightReader::prepare (double sample_rate) noexcept
 
 void LayerWeightReader::set_env (std::shared_ptr<Wt4Env> e) noexcept
 {
+    rest_known_ = false;
     env_ = std::move (e);
     first_pos_ = position_first_ = wtf_first_ = w_first_ = true;
 }
@@ -88,6 +91,7 @@ void LayerWeightReader::set_params (float pos, float wtf, float smooth) noexcept
 
 std::array<float, 4> LayerWeightReader::next() noexcept
 {
+    rest_known_ = false;
     const float p = position_.getNextValue() + 2.0f;
     const float e_pos = p - static_cast<float> (static_cast<int> (p));
     const Frame4 e = env_ != nullptr ? env_->read (e_pos, smooth_) : Frame4 {};
@@ -118,7 +122,16 @@ void LayerWeightReader::next_block (std::array<float, 4>* out, int m) noexcept
     }
 
     // Position and "wtf" sit at their targets, so every sample would read the same envelope values
-    // and hand the same targets on: setting them once changes nothing.
+    // and hand the same targets on: setting them once changes nothing. If the last run at rest read
+    // the envelope with the same inputs and the weights rest at what it set, this run reads nothing.
+    const RestInputs inputs { env_.get(), position_.getTargetValue(), wtf_.getTargetValue(), smooth_, 0.0f };
+    if (rest_known_ && std::memcmp (&inputs, &rest_inputs_, sizeof (RestInputs)) == 0
+        && ! (w_[0].isSmoothing() || w_[1].isSmoothing() || w_[2].isSmoothing() || w_[3].isSmoothing()))
+    {
+        const std::array<float, 4> rest { w_[0].getTargetValue(), w_[1].getTargetValue(), w_[2].getTargetValue(), w_[3].getTargetValue() };
+        std::fill (out, out + m, rest);
+        return;
+    }
     out[0] = next();
     for (size_t k = 0; k < 4; ++k)
     {
@@ -130,6 +143,8 @@ void LayerWeightReader::next_block (std::array<float, 4>* out, int m) noexcept
             return;
         }
     }
+    rest_inputs_ = inputs;
+    rest_known_ = true;
     // Weights at rest give their targets for the rest of the run.
     if (! (w_[0].isSmoothing() || w_[1].isSmoothing() || w_[2].isSmoothing() || w_[3].isSmoothing()))
     {
@@ -299,55 +314,81 @@ void Wt4Player::render_chunk (float* out, int m, const Wt4& a, const Wt4& b, dou
 
     std::array<float, 4> weights[32];
     weights_.next_block (weights, m);
-    int s = 0;
-#if defined(__SSE2__)
-    // Four samples at a time: each sample's four layer terms side by side in one vector, then four
-    // samples' vectors turned so that each layer's terms add up across the samples in the scalar
-    // order (0 + layer 0 + layer 1 + ...), which keeps the results equal.
-    const __m128 vc = _mm_set1_ps (c), vd = _mm_set1_ps (d);
-    for (; s + 4 <= m; s += 4)
+
+    // c x a + d x b with c = 1 and d = 0 is a (plus a zero that the layer sums, starting from +0,
+    // cannot tell apart), so a single member skips the other's reads.
+    const auto frames = [&] (auto single) noexcept
     {
-        __m128 t0[4], t1[4];
-        float f[4];
-        for (int j = 0; j < 4; ++j)
+        constexpr bool one = decltype (single)::value;
+        int s = 0;
+#if defined(__SSE2__)
+        // Four samples at a time: each sample's four layer terms side by side in one vector, then four
+        // samples' vectors turned so that each layer's terms add up across the samples in the scalar
+        // order (0 + layer 0 + layer 1 + ...), which keeps the results equal.
+        const __m128 vc = _mm_set1_ps (c), vd = _mm_set1_ps (d);
+        const auto mix = [&] (size_t i) noexcept
+        {
+            if constexpr (one)
+                return _mm_load_ps (a.frames[i].lane);
+            else
+                return _mm_add_ps (_mm_mul_ps (vc, _mm_load_ps (a.frames[i].lane)), _mm_mul_ps (vd, _mm_load_ps (b.frames[i].lane)));
+        };
+        for (; s + 4 <= m; s += 4)
+        {
+            __m128 t0[4], t1[4];
+            float f[4];
+            for (int j = 0; j < 4; ++j)
+            {
+                read_pos_ += speed;
+                const auto whole = static_cast<int> (read_pos_);
+                const auto i = static_cast<size_t> (whole & mask_);
+                f[j] = static_cast<float> (read_pos_ - whole);
+                const __m128 w = _mm_loadu_ps (weights[s + j].data());
+                t0[j] = _mm_mul_ps (w, mix (i));
+                t1[j] = _mm_mul_ps (w, mix (i + 1));
+            }
+            _MM_TRANSPOSE4_PS (t0[0], t0[1], t0[2], t0[3]);
+            _MM_TRANSPOSE4_PS (t1[0], t1[1], t1[2], t1[3]);
+            const __m128 zero = _mm_setzero_ps();
+            const __m128 s0 = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (zero, t0[0]), t0[1]), t0[2]), t0[3]);
+            const __m128 s1 = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (zero, t1[0]), t1[1]), t1[2]), t1[3]);
+            const __m128 vf = _mm_loadu_ps (f);
+            _mm_storeu_ps (out + s, _mm_add_ps (_mm_mul_ps (s0, _mm_sub_ps (_mm_set1_ps (1.0f), vf)), _mm_mul_ps (s1, vf)));
+        }
+#endif
+        for (; s < m; ++s)
         {
             read_pos_ += speed;
+            const auto& w = weights[s];
             const auto whole = static_cast<int> (read_pos_);
             const auto i = static_cast<size_t> (whole & mask_);
-            f[j] = static_cast<float> (read_pos_ - whole);
-            const __m128 w = _mm_loadu_ps (weights[s + j].data());
-            t0[j] = _mm_mul_ps (w, _mm_add_ps (_mm_mul_ps (vc, _mm_load_ps (a.frames[i].lane)), _mm_mul_ps (vd, _mm_load_ps (b.frames[i].lane))));
-            t1[j] = _mm_mul_ps (w, _mm_add_ps (_mm_mul_ps (vc, _mm_load_ps (a.frames[i + 1].lane)), _mm_mul_ps (vd, _mm_load_ps (b.frames[i + 1].lane))));
-        }
-        _MM_TRANSPOSE4_PS (t0[0], t0[1], t0[2], t0[3]);
-        _MM_TRANSPOSE4_PS (t1[0], t1[1], t1[2], t1[3]);
-        const __m128 zero = _mm_setzero_ps();
-        const __m128 s0 = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (zero, t0[0]), t0[1]), t0[2]), t0[3]);
-        const __m128 s1 = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (zero, t1[0]), t1[1]), t1[2]), t1[3]);
-        const __m128 vf = _mm_loadu_ps (f);
-        _mm_storeu_ps (out + s, _mm_add_ps (_mm_mul_ps (s0, _mm_sub_ps (_mm_set1_ps (1.0f), vf)), _mm_mul_ps (s1, vf)));
-    }
-#endif
-    for (; s < m; ++s)
-    {
-        read_pos_ += speed;
-        const auto& w = weights[s];
-        const auto whole = static_cast<int> (read_pos_);
-        const auto i = static_cast<size_t> (whole & mask_);
-        const auto f = static_cast<float> (read_pos_ - whole);
+            const auto f = static_cast<float> (read_pos_ - whole);
 
-        const auto& a0 = a.frames[i];
-        const auto& a1 = a.frames[i + 1];
-        const auto& b0 = b.frames[i];
-        const auto& b1 = b.frames[i + 1];
-        float s0 = 0.0f, s1 = 0.0f;
-        for (int k = 0; k < 4; ++k)
-        {
-            s0 += w[static_cast<size_t> (k)] * (c * a0.lane[k] + d * b0.lane[k]);
-            s1 += w[static_cast<size_t> (k)] * (c * a1.lane[k] + d * b1.lane[k]);
+            const auto& a0 = a.frames[i];
+            const auto& a1 = a.frames[i + 1];
+            const auto& b0 = b.frames[i];
+            const auto& b1 = b.frames[i + 1];
+            float s0 = 0.0f, s1 = 0.0f;
+            for (int k = 0; k < 4; ++k)
+            {
+                if constexpr (one)
+                {
+                    s0 += w[static_cast<size_t> (k)] * a0.lane[k];
+                    s1 += w[static_cast<size_t> (k)] * a1.lane[k];
+                }
+                else
+                {
+                    s0 += w[static_cast<size_t> (k)] * (c * a0.lane[k] + d * b0.lane[k]);
+                    s1 += w[static_cast<size_t> (k)] * (c * a1.lane[k] + d * b1.lane[k]);
+                }
+            }
+            out[s] = s0 * (1.0f - f) + s1 * f;
         }
-        out[s] = s0 * (1.0f - f) + s1 * f;
-    }
+    };
+    if (d == 0.0f)
+        frames (std::true_type {});
+    else
+        frames (std::false_type {});
 
     if (read_pos_ >= table_length_)
     {

@@ -38,6 +38,17 @@ private:
     float smooth_ = 1.0f;
     std::array<LinearSmoother, 4> w_;
     bool w_first_ = true;
+
+    // What the last run at rest read the envelope with (compared bit for bit); known until next()
+    // runs again elsewhere or the envelope changes.
+    struct RestInputs
+    {
+        const Wt4Env* env;
+        float position, wtf, smooth;
+        float unused;   // fills the record, so that no padding takes part in the comparison
+    };
+    RestInputs rest_inputs_ {};
+    bool rest_known_ = false;
 };
 
 // Picks the mip level from the playback speed (table samples per output sample), with hysteresis:

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <random>
+#include <tuple>
 
 namespace vexa
 {
@@ -123,5 +124,42 @@ TEST (HilbertAllpassPair, QuadratureHoldsAcrossTheBand)
         const double lead_degrees = std::arg (p2 / p1) * 180.0 / M_PI;
         EXPECT_NEAR (lead_degrees, 90.0, 0.71) << fraction;
     }
+}
+
+TEST (HilbertAllpassPair, TwoPairsAtOnceMatchEachPairAloneBitForBit)
+{
+    // Runs of every length from 0 to 13 (whole groups of four and the samples left over), so that
+    // the states and the delayed outputs carry over between runs; every third run the pairs go
+    // sample by sample, so that the states carry over between the two ways as well.
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    HilbertAllpassPair a, b, a_alone, b_alone;
+    float in_a[13], in_b[13], out[4][13];
+    for (int round = 0; round < 3; ++round)
+        for (int n = 0; n <= 13; ++n)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                in_a[i] = noise (rng);
+                in_b[i] = noise (rng);
+            }
+            if (n % 3 == 2)
+                for (int i = 0; i < n; ++i)
+                {
+                    std::tie (out[0][i], out[1][i]) = a.process (in_a[i]);
+                    std::tie (out[2][i], out[3][i]) = b.process (in_b[i]);
+                }
+            else
+                HilbertAllpassPair::process_two (a, in_a, out[0], out[1], b, in_b, out[2], out[3], n);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto [first_a, second_a] = a_alone.process (in_a[i]);
+                const auto [first_b, second_b] = b_alone.process (in_b[i]);
+                ASSERT_EQ (out[0][i], first_a) << n << ", " << i;
+                ASSERT_EQ (out[1][i], second_a) << n << ", " << i;
+                ASSERT_EQ (out[2][i], first_b) << n << ", " << i;
+                ASSERT_EQ (out[3][i], second_b) << n << ", " << i;
+            }
+        }
 }
 }

@@ -142,6 +142,43 @@ TEST (LayerWeightReader, PositionGlidesTheShorterWayAroundTheCircle)
     }
 }
 
+TEST (LayerWeightReader, RunsGiveWhatSampleBySampleGives)
+{
+    // Settings per run of 32, with runs at rest in between; "smooth" takes effect at once, so a
+    // change of it alone must reach the weights of a run at rest too.
+    // Curved envelopes: on a straight line the coarse and the fine reading would agree.
+    std::vector<float> rising (512), falling (512);
+    for (size_t i = 0; i < rising.size(); ++i)
+    {
+        const float x = static_cast<float> (i) / 511.0f;
+        rising[i] = x * x;
+        falling[i] = 1.0f - x * x * x;
+    }
+    const auto env = std::make_shared<Wt4Env> (std::array<const std::vector<float>*, 4> { &rising, &falling, &rising, &falling });
+    struct Setting { float pos, wtf, smooth; };
+    const Setting settings[] = {
+        { 0.3f, 0.5f, 0.0f }, { 0.3f, 0.5f, 0.0f }, { 0.3f, 0.5f, 0.0f }, { 0.3f, 0.5f, 0.7f }, { 0.3f, 0.5f, 0.7f },
+        { 0.6f, 0.5f, 0.7f }, { 0.6f, 0.5f, 0.7f }, { 0.6f, 0.5f, 0.7f }, { 0.6f, 0.3f, 0.7f }, { 0.6f, 0.3f, 0.7f },
+        { 0.6f, 0.3f, 0.7f }, { 0.6f, 0.3f, 0.2f }, { 0.6f, 0.3f, 0.2f },
+    };
+    LayerWeightReader runs, samples;
+    for (auto* r : { &runs, &samples })
+    {
+        r->prepare (rate);
+        r->set_env (env);
+    }
+    for (size_t b = 0; b < std::size (settings); ++b)
+    {
+        const auto& s = settings[b];
+        runs.set_params (s.pos, s.wtf, s.smooth);
+        samples.set_params (s.pos, s.wtf, s.smooth);
+        std::array<float, 4> out[32];
+        runs.next_block (out, 32);
+        for (int i = 0; i < 32; ++i)
+            ASSERT_EQ (std::memcmp (out[i].data(), samples.next().data(), sizeof (out[i])), 0) << "run " << b << ", sample " << i;
+    }
+}
+
 TEST (Wt4Player, PlaysTheRequestedPitch)
 {
     auto sample = std::make_shared<Wt4Sample> (single_partial_set ({ { 8, 1.0f } }));
