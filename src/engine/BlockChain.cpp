@@ -282,15 +282,24 @@ FxSequence* BlockChain::_begin_pass (StereoBuffer& buffer, int n, float mix, boo
         return nullptr;
     }
 
-    dry_buffer.left.copy_from (buffer.left, n);
-    dry_buffer.right.copy_from (buffer.right, n);
     mix_smoother.set_target (mix);
+    // A chain fully on and fully wet, both ramps at rest, ends with its own output: the dry
+    // samples are not read, so not kept either.
+    _fully_wet = ! (on_smoother.is_moving() || mix_smoother.is_moving())
+                 && on_smoother.get_target() * mix_smoother.get_target() == 1.0f;
+    if (! _fully_wet)
+    {
+        dry_buffer.left.copy_from (buffer.left, n);
+        dry_buffer.right.copy_from (buffer.right, n);
+    }
     return _adopt();
 }
 
 void BlockChain::_end_pass (StereoBuffer& buffer, int n) noexcept
 {
     was_reset = false;
+    if (_fully_wet)
+        return;
 
     float* left = buffer.left.data;
     float* right = buffer.right.data;

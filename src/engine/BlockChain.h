@@ -138,6 +138,8 @@ private:
     FxSequence* _adopt() noexcept;
     void _reset_blocks (const FxSequence& sequence) noexcept;
     bool _is_on() const noexcept;
+    // Set by each pass's start for its end: the crossfade would give the processed samples.
+    bool _fully_wet = false;
     // The first and last part of process; a null sequence when the chain is off and at rest.
     FxSequence* _begin_pass (StereoBuffer& buffer, int n, float mix, bool& on) noexcept;
     void _end_pass (StereoBuffer& buffer, int n) noexcept;
