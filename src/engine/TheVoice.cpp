@@ -97,26 +97,41 @@ void TheVoice::update_send_gains() noexcept
 bool TheVoice::_render_osc (StereoBuffer& out, int n) noexcept
 {
     osc->render (n);
-    if (osc->is_sounding())
+    const bool sounding = osc->is_sounding();
+    const auto fill = [&] (StereoBuffer& into)
     {
-        out.left.copy_from (osc->out->left, n);
-        out.right.copy_from (osc->out->right, n);
-    }
-    else
-    {
-        juce::FloatVectorOperations::clear (out.left.data, n);
-        juce::FloatVectorOperations::clear (out.right.data, n);
-    }
+        if (sounding)
+        {
+            into.left.copy_from (osc->out->left, n);
+            into.right.copy_from (osc->out->right, n);
+        }
+        else
+        {
+            juce::FloatVectorOperations::clear (into.left.data, n);
+            juce::FloatVectorOperations::clear (into.right.data, n);
+        }
+    };
 
     const bool filter_on = is_on (fil_on);
     fil_on_ramp.set_target (filter_on ? 1.0f : 0.0f);
     if (! filter_on && ! fil_on_ramp.is_moving())
+    {
+        fill (out);
         return false;
+    }
 
     fil_mix_ramp.set_target (fil_chain_mix != nullptr ? fil_chain_mix->get_voice_modulated_value (this) : 1.0f);
-    fil_buffer.left.copy_from (out.left, n);
-    fil_buffer.right.copy_from (out.right, n);
+    // A fully wet section at rest replaces the dry samples: they are not kept.
+    if (! _section_fully_wet())
+        fill (out);
+    fill (fil_buffer);
     return true;
+}
+
+bool TheVoice::_section_fully_wet() const noexcept
+{
+    return ! (fil_on_ramp.is_moving() || fil_mix_ramp.is_moving())
+           && fil_on_ramp.get_target() * fil_mix_ramp.get_target() == 1.0f;
 }
 
 void TheVoice::_mix_filter_section (StereoBuffer& out, int n) noexcept
@@ -135,7 +150,12 @@ void TheVoice::_mix_filter_section (StereoBuffer& out, int n) noexcept
         }
     };
     // Ramps at rest hold their targets for the whole block: most blocks read constants.
-    if (! (fil_on_ramp.is_moving() || fil_mix_ramp.is_moving()))
+    if (_section_fully_wet())
+    {
+        out.left.copy_from (fil_buffer.left, n);
+        out.right.copy_from (fil_buffer.right, n);
+    }
+    else if (! (fil_on_ramp.is_moving() || fil_mix_ramp.is_moving()))
     {
         const float g = fil_on_ramp.get_target() * fil_mix_ramp.get_target();
         mix ([g] { return g; });
@@ -195,8 +215,7 @@ BlockChain* TheVoice::render_front (int n) noexcept
     if (book->mono && id != book->owner_voice)
         return nullptr;
 
-    juce::FloatVectorOperations::clear (buffer.left.data, n);
-    juce::FloatVectorOperations::clear (buffer.right.data, n);
+    // The module's pass writes or clears every sample of the voice's buffer that is read later.
     if (! _render_osc (buffer, n))
     {
         pass = Pass::dry;

@@ -89,6 +89,8 @@ private:
     // The oscillator module into out; true when the filter section runs (its input in fil_buffer).
     bool _render_osc (StereoBuffer& out, int n) noexcept;
     void _mix_filter_section (StereoBuffer& out, int n) noexcept;
+    // Both section ramps at rest, fully on and fully wet: the mix gives the filtered samples.
+    bool _section_fully_wet() const noexcept;
 
     // frequency_of for render_front (audio thread only).
     PowerOfTwoMemo _pitch_power;
