@@ -53,12 +53,14 @@ float AdsrParams::amount_for (const Voice* voice) const noexcept
 void AdsrParams::apply (AnalogADSR& env, const Voice* voice, int n) const noexcept
 {
     // Without its parameters (a synthesiser without registry) the envelope keeps its shape.
-    env.update (n, voice_value (attack, voice, (float) (env.attack_rate / env.sample_rate)),
-                voice_value (decay, voice, (float) (env.decay_rate / env.sample_rate)),
+    // The amount does not shape the envelope: it is not read here.
+    const auto seconds = [&env] (double rate) { return (float) (rate / env.sample_rate); };
+    env.update (n, attack != nullptr ? attack->get_voice_modulated_value (voice) : seconds (env.attack_rate),
+                decay != nullptr ? decay->get_voice_modulated_value (voice) : seconds (env.decay_rate),
                 voice_value (sustain, voice, (float) env.sustain_level),
-                voice_value (release, voice, (float) (env.release_rate / env.sample_rate)),
+                release != nullptr ? release->get_voice_modulated_value (voice) : seconds (env.release_rate),
                 voice_value (ratio_a, voice, (float) env.target_ratio_a),
-                voice_value (ratio_dr, voice, (float) env.target_ratio_dr), amount_for (voice));
+                voice_value (ratio_dr, voice, (float) env.target_ratio_dr), 0.0f);
 }
 
 void AdsrParams::reset_to_defaults()
