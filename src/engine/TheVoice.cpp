@@ -166,7 +166,7 @@ void TheVoice::_mix_filter_section (StereoBuffer& out, int n) noexcept
     }
 
     const float v = fil_gain != nullptr ? fil_gain->get_voice_modulated_value (this) : 0.0f;
-    fil_gain_ramp.set_target (std::exp2 (v));
+    fil_gain_ramp.set_target (_gain_exp2 (v));
     const auto scale = [&] (auto&& next_gain)
     {
         for (int i = 0; i < n; ++i)

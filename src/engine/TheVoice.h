@@ -94,5 +94,6 @@ private:
 
     // frequency_of for render_front (audio thread only).
     PowerOfTwoMemo _pitch_power;
+    Exp2Memo _gain_exp2;
 };
 }

@@ -181,7 +181,7 @@ AnalogFilterBlock::Pass AnalogFilterBlock::_begin_pass (StereoBuffer& buffer, in
 
     // Before a note is known the cut-off is used as set.
     const float ratio = note_frequency > 0.0f ? note_frequency / tracking_reference_hz : 1.0f;
-    const float c = c0 * std::pow (ratio, k);
+    const float c = c0 * _tracking_power (ratio, k);
 
     // The models saturate: they are driven at a quarter of the level and brought back after.
     scale (buffer, 0.25f, n);

@@ -13,6 +13,7 @@
 #include "blocks/dsp/OrbModulator.h"
 #include "blocks/dsp/WaveGenerator.h"
 #include "core/SpinLockedSharedPtr.h"
+#include "engine/PowerOfTwoMemo.h"
 #include "dsp/FloatBuffer.h"
 #include "dsp/ParamSmoother.h"
 #include "dsp/Diffuser.h"
@@ -455,6 +456,8 @@ public:
     AnalogFilterHost host_right;
 
 private:
+    // The tracking's power: a held note with its tracking at rest asks for the same one.
+    PowMemo _tracking_power;
     int _chosen_model() const noexcept;
     enum class Pass { unprepared, done, ladder };
     // process up to the models: a settled ladder is left to the caller (then _end_pass), any
