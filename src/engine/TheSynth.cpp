@@ -215,7 +215,7 @@ void TheSynth::render_voices (juce::AudioBuffer<float>&, int, int n) noexcept
         if (auto* chain = voice->render_front (n))
         {
             chains[chain_count] = chain;
-            chain_buffers[chain_count] = &voice->fil_buffer;
+            chain_buffers[chain_count] = voice->section_buffer;
             ++chain_count;
         }
         rendering[count++] = voice;

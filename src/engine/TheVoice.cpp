@@ -121,10 +121,11 @@ bool TheVoice::_render_osc (StereoBuffer& out, int n) noexcept
     }
 
     fil_mix_ramp.set_target (fil_chain_mix != nullptr ? fil_chain_mix->get_voice_modulated_value (this) : 1.0f);
-    // A fully wet section at rest replaces the dry samples: they are not kept.
-    if (! _section_fully_wet())
+    // A fully wet section at rest replaces the dry samples: it runs on out itself.
+    section_buffer = _section_fully_wet() ? &out : &fil_buffer;
+    if (section_buffer != &out)
         fill (out);
-    fill (fil_buffer);
+    fill (*section_buffer);
     return true;
 }
 
@@ -149,20 +150,19 @@ void TheVoice::_mix_filter_section (StereoBuffer& out, int n) noexcept
             right[i] = g * wet_right[i] + (1.0f - g) * right[i];
         }
     };
-    // Ramps at rest hold their targets for the whole block: most blocks read constants.
-    if (_section_fully_wet())
+    // A section that ran on out itself has left its samples there. Ramps at rest hold their
+    // targets for the whole block: most blocks read constants.
+    if (section_buffer != &out)
     {
-        out.left.copy_from (fil_buffer.left, n);
-        out.right.copy_from (fil_buffer.right, n);
-    }
-    else if (! (fil_on_ramp.is_moving() || fil_mix_ramp.is_moving()))
-    {
-        const float g = fil_on_ramp.get_target() * fil_mix_ramp.get_target();
-        mix ([g] { return g; });
-    }
-    else
-    {
-        mix ([this] { return fil_on_ramp.next() * fil_mix_ramp.next(); });
+        if (! (fil_on_ramp.is_moving() || fil_mix_ramp.is_moving()))
+        {
+            const float g = fil_on_ramp.get_target() * fil_mix_ramp.get_target();
+            mix ([g] { return g; });
+        }
+        else
+        {
+            mix ([this] { return fil_on_ramp.next() * fil_mix_ramp.next(); });
+        }
     }
 
     const float v = fil_gain != nullptr ? fil_gain->get_voice_modulated_value (this) : 0.0f;
@@ -178,8 +178,10 @@ void TheVoice::_mix_filter_section (StereoBuffer& out, int n) noexcept
     };
     if (! fil_gain_ramp.is_moving())
     {
+        // A unit gain leaves every sample as it is.
         const float g = fil_gain_ramp.get_target();
-        scale ([g] { return g; });
+        if (g != 1.0f)
+            scale ([g] { return g; });
     }
     else
     {
@@ -192,7 +194,7 @@ void TheVoice::render_block (StereoBuffer& out, int n) noexcept
     if (! _render_osc (out, n))
         return;
     if (fil_chain != nullptr)
-        fil_chain->process (fil_buffer, n, 1.0f);
+        fil_chain->process (*section_buffer, n, 1.0f);
     _mix_filter_section (out, n);
 }
 
@@ -295,7 +297,7 @@ void TheVoice::render_back (int n) noexcept
 void TheVoice::render (StereoBuffer&, int n) noexcept
 {
     if (auto* chain = render_front (n))
-        chain->process (fil_buffer, n, 1.0f);
+        chain->process (*section_buffer, n, 1.0f);
     render_back (n);
 }
 

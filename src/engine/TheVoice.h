@@ -55,7 +55,7 @@ public:
     void update_send_gains() noexcept;
     // render in two halves, so that the synthesiser can run the filter chains of all voices
     // together in between: the front renders the oscillator and returns the chain to run on
-    // fil_buffer (null for none), the back mixes the filter section and adds into the buses.
+    // section_buffer (null for none), the back mixes the filter section and adds into the buses.
     BlockChain* render_front (int n) noexcept;
     void render_back (int n) noexcept;
 
@@ -76,6 +76,9 @@ public:
     std::atomic<bool> kill_requested { false };
     StereoBuffer warmup_buffer { block_size };
     StereoBuffer fil_buffer { block_size };
+    // Where the filter section runs: fil_buffer, or the output buffer itself when the section is
+    // fully wet and at rest (its output then replaces the dry samples). Set by each pass.
+    StereoBuffer* section_buffer = &fil_buffer;
     ParamSmoother dry_l { 0.02f }, dry_r { 0.02f }, send_l { 0.02f }, send_r { 0.02f }, env_level { 0.02f },
         fil_on_ramp { 0.02f }, fil_mix_ramp { 0.02f }, fil_gain_ramp { 0.02f };
     int cpu_mode = 0;
@@ -86,7 +89,7 @@ private:
     enum class Pass { skipped, dry, filtered };
     Pass pass = Pass::skipped;
 
-    // The oscillator module into out; true when the filter section runs (its input in fil_buffer).
+    // The oscillator module into out; true when the filter section runs (its input in section_buffer).
     bool _render_osc (StereoBuffer& out, int n) noexcept;
     void _mix_filter_section (StereoBuffer& out, int n) noexcept;
     // Both section ramps at rest, fully on and fully wet: the mix gives the filtered samples.

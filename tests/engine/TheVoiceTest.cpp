@@ -77,6 +77,32 @@ TEST_F (TheVoiceTest, TheDryBusGetsAQuarterOfTheFilterSectionsOutput)
     }
 }
 
+TEST_F (TheVoiceTest, TheFilterSectionsWetMixHoldsAsItMovesToAndFromFullyWet)
+{
+    // Filter block x2, section gain 1: once the mix ramp rests the dry bus gets a quarter of
+    // (2 m + 1 - m) times the oscillator. A fully wet section keeps no dry samples; each later
+    // step must have them again.
+    rig->use_filter_block();
+    rig->set ("fil_on", 1.0f);
+    rig->set ("z03_03_fil_gain", 0.0f);
+    rig->synth->prepare (48000.0);
+    rig->note_on (60);
+    auto& voice = *rig->voice_with_key (60);
+    for (const float m : { 1.0f, 0.5f, 1.0f, 0.25f, 0.0f, 1.0f })
+    {
+        rig->set ("fil_chain_mix", m);
+        for (int b = 0; b < 40; ++b)
+            render_voice (voice);
+        const auto& dry = *rig->synth->dry_bus;
+        const auto& osc = *voice.osc->out;
+        for (int i = 0; i < 32; ++i)
+        {
+            EXPECT_FLOAT_EQ (dry.left.data[i], 0.25f * (1.0f + m) * osc.left.data[i]) << m << " " << i;
+            EXPECT_FLOAT_EQ (dry.right.data[i], 0.25f * (1.0f + m) * osc.right.data[i]) << m << " " << i;
+        }
+    }
+}
+
 TEST_F (TheVoiceTest, NoteStartWarmsOscillatorAndFilterUpWithoutMovingTheEnvelope)
 {
     rig->use_filter_block();
