@@ -3,7 +3,6 @@
 #include "ids/StateIds.h"
 #include "synth/Voice.h"
 
-#include <cstring>
 
 namespace vexa
 {
@@ -43,22 +42,14 @@ PluginParam::PluginParam (juce::AudioParameterFloat& host_parameter, int decimal
 {
 }
 
-float PluginParam::_convert_value01 (float value, std::uint32_t bits) const noexcept
+float PluginParam::_position_of (float value) const noexcept
 {
-    const float value01 = _range.convertTo0to1 (value);
-    std::uint32_t value01_bits;
-    std::memcpy (&value01_bits, &value01, sizeof value01_bits);
-    _last_value01.store ((static_cast<std::uint64_t> (bits) << 32) | value01_bits, std::memory_order_relaxed);
-    return value01;
+    return _range.convertTo0to1 (value);
 }
 
-float PluginParam::_convert_position (float x, std::uint32_t bits) const noexcept
+float PluginParam::_value_at (float position) const noexcept
 {
-    const float value = _range.snapToLegalValue (_range.convertFrom0to1 (x));
-    std::uint32_t value_bits;
-    std::memcpy (&value_bits, &value, sizeof value_bits);
-    _last_conversion.store ((static_cast<std::uint64_t> (bits) << 32) | value_bits, std::memory_order_relaxed);
-    return value;
+    return _range.snapToLegalValue (_range.convertFrom0to1 (position));
 }
 
 void PluginParam::_set_in_gesture (float value01)

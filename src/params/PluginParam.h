@@ -65,50 +65,60 @@ public:
     ParamModOffsets modulation;
 
 private:
-    // Inline: a voice reads dozens of parameters per block, nearly all of them at the position
-    // read last, and the calls were a good part of the cost.
+    // The last input of a conversion and its result, as bit patterns in one word, so that any
+    // thread reads a matching pair. Most reads repeat the last input (an unmodulated parameter,
+    // read by every voice and block): the range's conversions, calls through function objects,
+    // then do not run. Starts with a key no read produces.
+    class LastConversion
+    {
+    public:
+        template <typename Convert>
+        float get (float input, Convert&& convert) const noexcept
+        {
+            const auto key = _bits (input);
+            const auto last = _word.load (std::memory_order_relaxed);
+            if (static_cast<std::uint32_t> (last >> 32) == key)
+            {
+                const auto low = static_cast<std::uint32_t> (last);
+                float result;
+                std::memcpy (&result, &low, sizeof result);
+                return result;
+            }
+            const float result = convert (input);
+            _word.store ((static_cast<std::uint64_t> (key) << 32) | _bits (result), std::memory_order_relaxed);
+            return result;
+        }
+
+    private:
+        static std::uint32_t _bits (float x) noexcept
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &x, sizeof bits);
+            return bits;
+        }
+        mutable std::atomic<std::uint64_t> _word { 0xffffffff00000000ull };
+    };
+
+    // Inline: a voice reads dozens of parameters per block; the conversions stay out of line.
     float _offset_to_value (float offset) const noexcept
     {
         const float x = juce::jlimit (0.0f, 1.0f, get_value01() + offset * _mod_scale);
-        // Most reads repeat the last position (an unmodulated parameter, read by every voice and
-        // block): the range's conversion and snapping, calls through function objects, run only
-        // for a new one.
-        std::uint32_t bits;
-        std::memcpy (&bits, &x, sizeof bits);
-        const auto last = _last_conversion.load (std::memory_order_relaxed);
-        if (static_cast<std::uint32_t> (last >> 32) == bits)
-            return _low_float (last);
-        return _convert_position (x, bits);
+        return _last_conversion.get (x, [this] (float position) { return _value_at (position); });
     }
-    float _convert_position (float x, std::uint32_t bits) const noexcept;
     float _value01_of (float value) const noexcept
     {
-        std::uint32_t bits;
-        std::memcpy (&bits, &value, sizeof bits);
-        const auto last = _last_value01.load (std::memory_order_relaxed);
-        if (static_cast<std::uint32_t> (last >> 32) == bits)
-            return _low_float (last);
-        return _convert_value01 (value, bits);
+        return _last_value01.get (value, [this] (float v) { return _position_of (v); });
     }
-    float _convert_value01 (float value, std::uint32_t bits) const noexcept;
-    static float _low_float (std::uint64_t word) noexcept
-    {
-        const auto low = static_cast<std::uint32_t> (word);
-        float f;
-        std::memcpy (&f, &low, sizeof f);
-        return f;
-    }
+    float _value_at (float position) const noexcept;
+    float _position_of (float value) const noexcept;
 
     // Exactly one of the two: the host's parameter or the tree value's word.
     juce::AudioParameterFloat* const _host;
     const std::atomic<float>* const _tree_value;
     const juce::NormalisableRange<float>& _range;
     const float _mod_scale;
-    // The last value and its position in 0..1, as bit patterns in one word, so that any thread
-    // reads a matching pair; the same for the last position and its value. Both start with a key
-    // no read produces.
-    mutable std::atomic<std::uint64_t> _last_value01 { 0xffffffff00000000ull };
-    mutable std::atomic<std::uint64_t> _last_conversion { 0xffffffff00000000ull };
+    // The last value and its position in 0..1; the last position and its value.
+    LastConversion _last_value01, _last_conversion;
     void _set_in_gesture (float value01);
 };
 
