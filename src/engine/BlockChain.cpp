@@ -1,6 +1,7 @@
 #include "engine/BlockChain.h"
 
 #include "core/PluginLog.h"
+#include "dsp/RampedCrossfade.h"
 #include "engine/BlockStripState.h"
 #include "engine/VoiceBlock.h"
 #include "params/PluginParam.h"
@@ -285,8 +286,7 @@ FxSequence* BlockChain::_begin_pass (StereoBuffer& buffer, int n, float mix, boo
     mix_smoother.set_target (mix);
     // A chain fully on and fully wet, both ramps at rest, ends with its own output: the dry
     // samples are not read, so not kept either.
-    _fully_wet = ! (on_smoother.is_moving() || mix_smoother.is_moving())
-                 && on_smoother.get_target() * mix_smoother.get_target() == 1.0f;
+    _fully_wet = rests_fully_wet (on_smoother, mix_smoother);
     if (! _fully_wet)
     {
         dry_buffer.left.copy_from (buffer.left, n);
@@ -301,33 +301,8 @@ void BlockChain::_end_pass (StereoBuffer& buffer, int n) noexcept
     if (_fully_wet)
         return;
 
-    float* left = buffer.left.data;
-    float* right = buffer.right.data;
-    const float* dry_left = dry_buffer.left.data;
-    const float* dry_right = dry_buffer.right.data;
-    const auto crossfade = [&] (auto&& next_gain)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float g = next_gain();
-            left[i] = (1.0f - g) * dry_left[i] + g * left[i];
-            right[i] = (1.0f - g) * dry_right[i] + g * right[i];
-        }
-    };
-    // Both ramps at rest hold one gain for the whole block: most blocks read a constant.
-    if (! (on_smoother.is_moving() || mix_smoother.is_moving()))
-    {
-        const float g = on_smoother.get_target() * mix_smoother.get_target();
-        crossfade ([g] { return g; });
-    }
-    else
-    {
-        crossfade ([this]
-        {
-            const float m = mix_smoother.next();
-            return on_smoother.next() * m;
-        });
-    }
+    ramped_crossfade (on_smoother, mix_smoother, dry_buffer.left.data, dry_buffer.right.data, buffer.left.data,
+                      buffer.right.data, buffer.left.data, buffer.right.data, n);
 }
 
 void BlockChain::process (StereoBuffer& buffer, int n, float mix) noexcept

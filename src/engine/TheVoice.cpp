@@ -1,5 +1,6 @@
 #include "engine/TheVoice.h"
 
+#include "dsp/RampedCrossfade.h"
 #include "engine/BlockChain.h"
 #include "engine/Model.h"
 #include "engine/TheOsc.h"
@@ -131,39 +132,16 @@ bool TheVoice::_render_osc (StereoBuffer& out, int n) noexcept
 
 bool TheVoice::_section_fully_wet() const noexcept
 {
-    return ! (fil_on_ramp.is_moving() || fil_mix_ramp.is_moving())
-           && fil_on_ramp.get_target() * fil_mix_ramp.get_target() == 1.0f;
+    return rests_fully_wet (fil_on_ramp, fil_mix_ramp);
 }
 
 void TheVoice::_mix_filter_section (StereoBuffer& out, int n) noexcept
 {
     float* left = out.left.data;
     float* right = out.right.data;
-    const float* wet_left = fil_buffer.left.data;
-    const float* wet_right = fil_buffer.right.data;
-    const auto mix = [&] (auto&& next_gain)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float g = next_gain();
-            left[i] = g * wet_left[i] + (1.0f - g) * left[i];
-            right[i] = g * wet_right[i] + (1.0f - g) * right[i];
-        }
-    };
-    // A section that ran on out itself has left its samples there. Ramps at rest hold their
-    // targets for the whole block: most blocks read constants.
+    // A section that ran on out itself has left its samples there.
     if (section_buffer != &out)
-    {
-        if (! (fil_on_ramp.is_moving() || fil_mix_ramp.is_moving()))
-        {
-            const float g = fil_on_ramp.get_target() * fil_mix_ramp.get_target();
-            mix ([g] { return g; });
-        }
-        else
-        {
-            mix ([this] { return fil_on_ramp.next() * fil_mix_ramp.next(); });
-        }
-    }
+        ramped_crossfade (fil_on_ramp, fil_mix_ramp, left, right, fil_buffer.left.data, fil_buffer.right.data, left, right, n);
 
     const float v = fil_gain != nullptr ? fil_gain->get_voice_modulated_value (this) : 0.0f;
     fil_gain_ramp.set_target (_gain_exp2 (v));
