@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/FloatMemo.h"
 #include "dsp/FloatBuffer.h"
 #include "dsp/OversamplingSlot.h"
 #include "dsp/ParamSmoother.h"
-#include "engine/PowerOfTwoMemo.h"
 #include "sources/OscCore.h"
 
 #include <juce_core/juce_core.h>

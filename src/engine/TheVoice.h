@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/FloatMemo.h"
 #include "dsp/FloatBuffer.h"
 #include "dsp/ParamSmoother.h"
-#include "engine/PowerOfTwoMemo.h"
 #include "synth/Voice.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "engine/PowerOfTwoMemo.h"
+#include "core/FloatMemo.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ bool same_bits (float a, float b)
 // A run of calls against the plain function: the first call (whose key is all zero bits), a
 // repeat, a change of either argument alone and a change of the zero's sign must each give
 // exactly what the function gives.
-TEST (PowerOfTwoMemo, EveryCallGivesTheFunctionsBitsAcrossRepeatsAndChanges)
+TEST (FloatMemo, EveryCallGivesTheFunctionsBitsAcrossRepeatsAndChanges)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<std::pair<float, float>> calls { { 0.0f, 0.0f }, { 0.0f, 0.0f },   { 0.0f, -1.0f },
