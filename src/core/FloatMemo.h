@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/FloatBits.h"
+
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace vexa
 {
@@ -15,7 +16,7 @@ struct FloatMemo
     float operator() (float x) noexcept { return (*this) (x, 0.0f); }
     float operator() (float x, float y) noexcept
     {
-        const std::uint64_t key = (std::uint64_t) _bits (x) << 32 | _bits (y);
+        const std::uint64_t key = (std::uint64_t) float_bits (x) << 32 | float_bits (y);
         if (! known || key != last_key)
         {
             last_key = key;
@@ -28,14 +29,6 @@ struct FloatMemo
     std::uint64_t last_key = 0;
     float last_result = 0.0f;
     bool known = false;
-
-private:
-    static std::uint32_t _bits (float x) noexcept
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &x, sizeof bits);
-        return bits;
-    }
 };
 
 namespace memo_fn

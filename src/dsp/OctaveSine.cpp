@@ -1,25 +1,14 @@
 #include "dsp/OctaveSine.h"
 
+#include "core/FloatBits.h"
+
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
 
 namespace vexa
 {
-namespace
-{
-    bool same_bits (float a, float b) noexcept
-    {
-        std::uint32_t x, y;
-        std::memcpy (&x, &a, sizeof x);
-        std::memcpy (&y, &b, sizeof y);
-        return x == y;
-    }
-}
-
 OctaveSine::OctaveSine (float ramp_seconds)
     : ramp_seconds_ (ramp_seconds)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FloatBits.h"
 #include "params/FloatValue.h"
 #include "params/ParamDescription.h"
 #include "params/ParamModOffsets.h"
@@ -75,7 +76,7 @@ private:
         template <typename Convert>
         float get (float input, Convert&& convert) const noexcept
         {
-            const auto key = _bits (input);
+            const auto key = float_bits (input);
             const auto last = _word.load (std::memory_order_relaxed);
             if (static_cast<std::uint32_t> (last >> 32) == key)
             {
@@ -85,17 +86,11 @@ private:
                 return result;
             }
             const float result = convert (input);
-            _word.store ((static_cast<std::uint64_t> (key) << 32) | _bits (result), std::memory_order_relaxed);
+            _word.store ((static_cast<std::uint64_t> (key) << 32) | float_bits (result), std::memory_order_relaxed);
             return result;
         }
 
     private:
-        static std::uint32_t _bits (float x) noexcept
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, &x, sizeof bits);
-            return bits;
-        }
         mutable std::atomic<std::uint64_t> _word { 0xffffffff00000000ull };
     };
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -11,11 +10,6 @@ namespace vexa
 {
 namespace
 {
-bool same_bits (float a, float b)
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
-
 // A run of calls against the plain function: the first call (whose key is all zero bits), a
 // repeat, a change of either argument alone and a change of the zero's sign must each give
 // exactly what the function gives.

@@ -1,19 +1,15 @@
 #include "modulation/MSEGPoint.h"
 
+#include "core/FloatBits.h"
+
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <limits>
 
 namespace vexa
 {
 namespace
 {
-bool same_bits (float a, float b)
-{
-    return std::memcmp (&a, &b, sizeof (float)) == 0;
-}
-
 juce::var through_stream (const juce::var& value)
 {
     juce::MemoryOutputStream out;
