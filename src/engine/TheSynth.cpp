@@ -167,6 +167,9 @@ void TheSynth::on_prepare (double rate)
 
 void TheSynth::_reset_now() noexcept
 {
+    // The note book forgets its notes too, so that it and the voices agree on what sounds: a
+    // note it kept would start the next note of its channel without that channel's expression.
+    note_tracker.release_all();
     for (auto* v : voices)
         v->kill();
     book.reset();

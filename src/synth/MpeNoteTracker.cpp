@@ -78,7 +78,13 @@ void MpeNoteTracker::release_all() noexcept
 
 void MpeNoteTracker::process (const juce::MidiMessage& message) noexcept
 {
+    const auto lower = _layout.getLowerZone();
+    const auto upper = _layout.getUpperZone();
     _layout.processNextMidiEvent (message);
+    // JUCE's instrument keeps the notes of a channel that leaves every zone, and then takes
+    // neither their note-offs nor any reset on that channel: they would sound for ever.
+    if (! _legacy && (_layout.getLowerZone() != lower || _layout.getUpperZone() != upper))
+        _end_notes_outside_zones();
     const int channel = message.getChannel();
 
     if (message.isNoteOn (true))
@@ -93,9 +99,13 @@ void MpeNoteTracker::process (const juce::MidiMessage& message) noexcept
     {
         _note_off (channel, message.getNoteNumber(), juce::MPEValue::from7BitInt (message.getVelocity()));
     }
-    else if (message.isResetAllControllers() || message.isAllNotesOff())
+    else if (message.isAllNotesOff() || message.isAllSoundOff())
     {
-        _end_notes_of (channel);
+        _end_notes_of (channel, true);
+    }
+    else if (message.isResetAllControllers())
+    {
+        _end_notes_of (channel, false);
     }
     else if (message.isPitchWheel())
     {
@@ -191,25 +201,36 @@ void MpeNoteTracker::_note_off (int channel, int key, juce::MPEValue velocity) n
     }
 }
 
-void MpeNoteTracker::_end_notes_of (int channel) noexcept
+void MpeNoteTracker::_end_notes_of (int channel, bool off_channel_too) noexcept
 {
-    // Per channel in legacy mode, per zone on its master channel otherwise.
+    // Per channel in legacy mode, per zone on its master channel otherwise. All Notes Off and
+    // All Sound Off also end the notes of the very channel they come on, master or not, which
+    // JUCE's instrument ignores: a host's panic may reach a member channel only.
     const bool legacy_channel = _legacy && _legacy_channels.contains (channel);
-    if (! legacy_channel && ! _is_master (channel))
+    const bool master = _is_master (channel);
+    if (! legacy_channel && ! master && (_legacy || ! off_channel_too))
         return;
 
     const auto zone = channel == 1 ? _layout.getLowerZone() : _layout.getUpperZone();
     for (auto i = _notes.size(); i-- > 0;)
-    {
-        auto& note = _notes[i];
-        if (legacy_channel ? note.midiChannel == channel : zone.isUsing (note.midiChannel))
-        {
-            note.keyState = juce::MPENote::off;
-            note.noteOffVelocity = assumed_release_velocity();
-            _listener.noteReleased (note);
-            _remove (i);
-        }
-    }
+        if (master ? zone.isUsing (_notes[i].midiChannel) : _notes[i].midiChannel == channel)
+            _end_note (i);
+}
+
+void MpeNoteTracker::_end_notes_outside_zones() noexcept
+{
+    for (auto i = _notes.size(); i-- > 0;)
+        if (! _is_using (_notes[i].midiChannel))
+            _end_note (i);
+}
+
+void MpeNoteTracker::_end_note (size_t index) noexcept
+{
+    auto& note = _notes[index];
+    note.keyState = juce::MPENote::off;
+    note.noteOffVelocity = assumed_release_velocity();
+    _listener.noteReleased (note);
+    _remove (index);
 }
 
 void MpeNoteTracker::_update (int channel, Dimension& dimension, juce::MPEValue value) noexcept

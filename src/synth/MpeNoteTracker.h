@@ -12,6 +12,9 @@ namespace vexa
 // to one listener in the same order and form, but over storage reserved at construction: JUCE's
 // instrument grows and shrinks its note array as notes come and go, which allocates on the audio
 // thread. Holds every channel-and-key pair at once, so no note is ever refused.
+// Unlike JUCE's instrument it never strands a note: a zone change by MIDI ends the notes of
+// the channels no zone uses any more, and All Notes Off and All Sound Off end the notes of
+// the channel they arrive on (a master channel's the whole zone's, as in JUCE's).
 // Threads: construction and the settings before rendering (message thread); process and
 // release_all on the audio thread, no allocation, no lock.
 class MpeNoteTracker
@@ -48,7 +51,9 @@ private:
     void _reset_last_values() noexcept;
     void _note_on (int channel, int key, juce::MPEValue velocity) noexcept;
     void _note_off (int channel, int key, juce::MPEValue velocity) noexcept;
-    void _end_notes_of (int channel) noexcept;
+    void _end_notes_of (int channel, bool off_channel_too) noexcept;
+    void _end_notes_outside_zones() noexcept;
+    void _end_note (size_t index) noexcept;
     void _update (int channel, Dimension& dimension, juce::MPEValue value) noexcept;
     void _update_master (bool lower, Dimension& dimension, juce::MPEValue value) noexcept;
     void _update_note (juce::MPENote& note, Dimension& dimension, juce::MPEValue value) noexcept;

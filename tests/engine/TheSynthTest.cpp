@@ -213,6 +213,7 @@ TEST_F (TheSynthTest, PanicEndsEveryVoiceAndClearsTheBookInTheNextBlock)
     EXPECT_EQ (synth().active_voices.load(), 0);
     EXPECT_EQ (synth().book.get_num_held(), 0);
     EXPECT_EQ (synth().book.owner_voice, -1);
+    EXPECT_EQ (synth().note_tracker.num_notes(), 0) << "the note book still holds the ended notes";
 }
 
 TEST_F (TheSynthTest, SampleLengthOfEachOscillator)

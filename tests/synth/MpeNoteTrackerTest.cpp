@@ -145,8 +145,26 @@ TEST (MpeNoteTracker, AnnouncesWhatJucesInstrumentAnnounces)
         actual.trace.clear();
 
         expected.layout_of = actual.layout_of = &instrument;
+        // Follows the zones the instrument takes from the stream.
+        auto zones = instrument.getZoneLayout();
         for (const auto& message : random_stream (20000, 7))
         {
+            // The tracker ends notes where JUCE's instrument keeps them for ever: the notes of a
+            // channel that leaves every zone, and those of a channel other than a master channel
+            // on its All Notes Off. There both first end every note, and go on from the same notes.
+            zones.processNextMidiEvent (message);
+            bool strands = false;
+            for (int i = 0; i < instrument.getNumPlayingNotes() && ! instrument.isLegacyModeEnabled(); ++i)
+            {
+                const int channel = instrument.getNote (i).midiChannel;
+                strands = strands || ! (zones.getLowerZone().isUsing (channel) || zones.getUpperZone().isUsing (channel))
+                          || (message.isAllNotesOff() && message.getChannel() == channel && ! instrument.isMasterChannel (channel));
+            }
+            if (strands)
+            {
+                instrument.releaseAllNotes();
+                tracker.release_all();
+            }
             instrument.processNextMidiEvent (message);
             tracker.process (message);
         }
@@ -158,6 +176,52 @@ TEST (MpeNoteTracker, AnnouncesWhatJucesInstrumentAnnounces)
         for (size_t k = 0; k < expected.trace.size(); ++k)
             ASSERT_EQ (actual.trace[k], expected.trace[k]) << c.what << ", call " << k;
         instrument.removeListener (&expected);
+    }
+}
+
+// Upper zone of seven member channels (9 to 15) set up by MIDI, and a note on member channel 9;
+// then what must end it. A note of the lower zone goes on where the upper zone's change does not
+// reach it.
+TEST (MpeNoteTracker, NoNoteOutlivesItsZoneOrAnAllNotesOff)
+{
+    using M = juce::MidiMessage;
+    const auto data_entry = [] (int value) { return M::controllerEvent (16, 6, value); };
+    struct Case
+    {
+        const char* what;
+        std::vector<M> then;
+        bool lower_note_ends;
+    };
+    const Case cases[] = {
+        { "the zone shrinks to one member channel", { data_entry (1) }, false },
+        { "the zone shrinks, then the note-off", { data_entry (1), M::noteOff (9, 31) }, false },
+        { "the upper zone is removed", { data_entry (0) }, false },
+        { "All Notes Off on the note's channel", { M::allNotesOff (9) }, false },
+        { "All Sound Off on the note's channel", { M::allSoundOff (9) }, false },
+        { "All Sound Off on the zone's master channel", { M::allSoundOff (16) }, false },
+        { "All Notes Off on the lower zone's master channel, whose zone holds it", { data_entry (1), M::allNotesOff (1) }, true },
+    };
+    for (const auto& c : cases)
+    {
+        TraceListener trace;
+        MpeNoteTracker tracker (trace);
+        tracker.set_zone_layout (juce::MPEZone (juce::MPEZone::Type::lower, 7));
+        for (const auto& m : { M::controllerEvent (16, 101, 0), M::controllerEvent (16, 100, 6), data_entry (7) })
+            tracker.process (m);
+        ASSERT_TRUE (tracker.get_zone_layout().getUpperZone().isUsingChannelAsMemberChannel (9)) << c.what;
+        tracker.process (M::noteOn (9, 31, (juce::uint8) 127));
+        tracker.process (M::noteOn (2, 60, (juce::uint8) 100));
+        ASSERT_EQ (tracker.num_notes(), 2) << c.what;
+
+        trace.trace.clear();
+        for (const auto& m : c.then)
+            tracker.process (m);
+
+        ASSERT_FALSE (trace.trace.empty()) << c.what;
+        EXPECT_TRUE (trace.trace.front().startsWith ("released ch9 key31")) << c.what << ": " << trace.trace.front();
+        EXPECT_EQ (tracker.num_notes(), c.lower_note_ends ? 0 : 1) << c.what;
+        for (int i = 0; i < tracker.num_notes(); ++i)
+            EXPECT_EQ (tracker.note (i).midiChannel, 2) << c.what;
     }
 }
 

@@ -268,6 +268,28 @@ TEST_F (SynthTest, VoiceLivesFromNoteOnThroughItsReleaseToItsEnd)
     EXPECT_EQ (synth->active_voices.load(), 0);
 }
 
+// MIDI that sets up an upper zone, plays on its member channel 9 and then shrinks the zone to
+// one member channel: the voice of channel 9 goes into its release and ends.
+TEST_F (SynthTest, AVoiceOfAChannelThatLeavesEveryZoneIsReleased)
+{
+    juce::MidiBuffer midi;
+    int position = 0;
+    for (const auto& m : { juce::MidiMessage::controllerEvent (16, 101, 0), juce::MidiMessage::controllerEvent (16, 100, 6),
+                           juce::MidiMessage::controllerEvent (16, 6, 7), juce::MidiMessage::noteOn (9, 31, (juce::uint8) 127) })
+        midi.addEvent (m, position++);
+    render (midi);
+    auto& v = voice (0);
+    ASSERT_EQ (v.state.load(), Voice::playing);
+    ASSERT_EQ (v.channel, 9);
+
+    render (at (0, juce::MidiMessage::controllerEvent (16, 6, 1)));
+    EXPECT_EQ (v.state.load(), Voice::released);
+    v.amp_env.gate_off();
+    for (int i = 0; i < 10 && v.isActive(); ++i)
+        render();
+    EXPECT_FALSE (v.isActive());
+}
+
 TEST_F (SynthTest, PerNoteExpressionReachesTheSourcesOfItsVoice)
 {
     render (at (0, juce::MidiMessage::noteOn (4, 60, (juce::uint8) 100)));
