@@ -99,10 +99,8 @@ float ModSrcMidiBase::pressure_of (const Voice* voice) const noexcept
 {
     if (voice == nullptr || synth == nullptr)
         return 0.0f;
-    const auto& per_channel = synth->expression.pressure;
     // Channel 1 is the MPE master channel: its pressure lifts every note.
-    const int master = per_channel.size() >= 2 ? per_channel.getUnchecked (1) : 0;
-    return seven_bit_to_unit (master + tracked (per_channel, channel_of (voice)));
+    return seven_bit_to_unit (synth->expression.pressure_of_channel (channel_of (voice)));
 }
 
 float ModSrcMidiBase::slide_of (const Voice* voice) const noexcept

@@ -34,10 +34,15 @@ int seven_to_fourteen_bits (int value) noexcept
     return p <= 64 ? p * 128 : (int) ((float) (p - 64) * 8191.0f / 63.0f) + 8192;
 }
 
-int ExpressionTracker::initial_pressure (int channel) const noexcept
+int ExpressionTracker::pressure_of_channel (int channel) const noexcept
 {
     // Out-of-range indices read as 0 (juce::Array's operator[]).
-    const int p = pressure[1] + pressure[channel];
+    return channel == 1 ? pressure[1] : pressure[1] + pressure[channel];
+}
+
+int ExpressionTracker::initial_pressure (int channel) const noexcept
+{
+    const int p = pressure_of_channel (channel);
     return p < 0 ? 0 : seven_to_fourteen_bits (p);
 }
 

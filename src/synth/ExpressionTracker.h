@@ -16,7 +16,10 @@ public:
     ExpressionTracker();
 
     void update (const juce::MidiBuffer& midi) noexcept;
-    // 14-bit: the master channel's pressure plus the channel's, limited to 127.
+    // 7-bit, not limited: the master channel's pressure plus the channel's. A note on the
+    // master channel itself (every keyboard that is not MPE) has that pressure once.
+    int pressure_of_channel (int channel) const noexcept;
+    // 14-bit: the pressure of the channel, limited to 127.
     int initial_pressure (int channel) const noexcept;
     // 14-bit: the channel's timbre, limited to 127.
     int initial_timbre (int channel) const noexcept;

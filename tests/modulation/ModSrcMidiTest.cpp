@@ -89,6 +89,37 @@ TEST_F (ModSrcMidiTest, NoteKindsFollowTheirNoteAndMasterPressureLiftsEveryNote)
     EXPECT_FLOAT_EQ (lift->get_value (v), 4000.0f / full);
 }
 
+// A keyboard that is not MPE plays on channel 1, the master channel: its pressure is the note's
+// own and counts once; a member channel's note adds the master channel's pressure to its own.
+TEST_F (ModSrcMidiTest, MasterChannelPressureCountsOnceForANoteOnTheMasterChannel)
+{
+    struct Case
+    {
+        const char* label;
+        int kind;
+        int note_channel, pressure_1, pressure_own;
+        float expected;
+    };
+    const Case cases[] = {
+        { "PRESSURE on channel 1", ModSrcMidiBase::pressure, 1, 40, 40, ModSrcMidiBase::seven_bit_to_unit (40) },
+        { "PRESSURE on channel 1, above half", ModSrcMidiBase::pressure, 1, 100, 100, ModSrcMidiBase::seven_bit_to_unit (100) },
+        { "PRESSURE on a member channel", ModSrcMidiBase::pressure, 5, 40, 40, ModSrcMidiBase::seven_bit_to_unit (80) },
+        { "PRESSLIDE on channel 1 stays below full", ModSrcMidiBase::presslide, 1, 64, 64, ModSrcMidiBase::seven_bit_to_unit (64) * 0.5f },
+    };
+    for (const auto& c : cases)
+    {
+        auto src = make (c.kind);
+        tracked().pressure.set (1, c.pressure_1);
+        tracked().pressure.set (c.note_channel, c.pressure_own);
+        tracked().timbre.set (c.note_channel, 0);
+        auto* v = play (3, c.note_channel);
+        src->note_started (v);
+        EXPECT_FLOAT_EQ (src->get_value (v), c.expected) << c.label;
+        rig->synth.count_voice_off();
+        v->state.store (Voice::idle);
+    }
+}
+
 TEST_F (ModSrcMidiTest, ExpressionChangesMoveOnlyTheKindsThatFollowThem)
 {
     auto pressure = make (ModSrcMidiBase::pressure);

@@ -324,7 +324,7 @@ TEST (ExpressionTracker, TracksPressureAndTimbrePerChannel)
     struct Case { int channel; int pressure14; };
     const Case cases[] = {
         { 3, 16383 },                                   // 100 + 100, limited to 127
-        { 1, 16383 },                                   // the master channel counts twice
+        { 1, seven_to_fourteen_bits (100) },            // a note on the master channel counts it once
         { 2, seven_to_fourteen_bits (100) },
         { 99, seven_to_fourteen_bits (100) },           // outside: the master channel alone
     };
