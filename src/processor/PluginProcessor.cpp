@@ -19,6 +19,9 @@ namespace
         return plugin_log().open_instance();
     }
 
+    // What a MIDI buffer stores with each event besides its bytes: its position and its size.
+    constexpr int midi_event_overhead = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+
     bool is_controller (const juce::MidiMessage& message) noexcept
     {
         const auto status = message.getRawData()[0];
@@ -58,7 +61,9 @@ PluginProcessor::PluginProcessor()
         log_error ("Implementation error(s) in SIMD. ");
 
     // The MIDI chain's transformers swap storage with this buffer, so it has their room.
-    midi_scratch.ensureSize (12296);
+    midi_scratch.ensureSize (midi_scratch_bytes);
+    midi_carry.ensureSize (midi_carry_bytes);
+    midi_carry_next.ensureSize (midi_carry_bytes);
     startTimer (1000);
     display_feed = std::make_unique<DisplayFeed> (*this);
 }
@@ -79,6 +84,7 @@ PluginProcessor::~PluginProcessor()
 
 void PluginProcessor::prepareToPlay (double sample_rate, int)
 {
+    midi_carry.clear();
     get_model()->prepare (sample_rate);
 }
 
@@ -138,6 +144,26 @@ void PluginProcessor::deliver_display_midi()
     });
 }
 
+void PluginProcessor::_carry_midi (juce::MidiBufferIterator carried, juce::MidiBufferIterator next,
+                                   const juce::MidiBuffer& midi) noexcept
+{
+    // Kept in order at the next block's start. A flood beyond the room is dropped rather than
+    // stored by allocating.
+    midi_carry_next.clear();
+    int room = midi_carry_bytes;
+    const auto keep = [this, &room] (const juce::MidiMessageMetadata& meta)
+    {
+        room -= meta.numBytes + midi_event_overhead;
+        if (room >= 0)
+            midi_carry_next.addEvent (meta.data, meta.numBytes, 0);
+    };
+    for (; carried != midi_carry.cend(); ++carried)
+        keep (*carried);
+    for (; next != midi.cend(); ++next)
+        keep (*next);
+    midi_carry.swapWith (midi_carry_next);
+}
+
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int requested = requested_latency.load (std::memory_order_relaxed);
@@ -185,13 +211,33 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const bool bypassed = bypass != nullptr && bypass->getValue() >= 0.5f;
     const bool copy_output = ! bypassed && is_output_enabled() && left != nullptr;
 
+    // Each sub-block takes the events due by its end, those left over before them, as many as
+    // fit its budget; the rest move on to the next sub-block's first sample, so that a dense
+    // burst of events never grows a buffer on the audio thread. One event always goes.
+    auto carried = midi_carry.cbegin();
+    auto next = midi.cbegin();
     int position = 0;
     int remaining = buffer.getNumSamples();
     while (remaining > 0)
     {
         const int n = juce::jmin (block_size, remaining);
         midi_scratch.clear();
-        midi_scratch.addEvents (midi, position, n, -position);
+        int budget = sub_block_midi_bytes;
+        const auto take = [this, &budget] (const juce::MidiMessageMetadata& meta, int at)
+        {
+            const int size = meta.numBytes + midi_event_overhead;
+            if (size > budget && ! midi_scratch.isEmpty())
+                return false;
+            budget -= size;
+            midi_scratch.addEvent (meta.data, meta.numBytes, at);
+            return true;
+        };
+        while (carried != midi_carry.cend() && take (*carried, 0))
+            ++carried;
+        if (carried == midi_carry.cend())
+            while (next != midi.cend() && (*next).samplePosition < position + n
+                   && take (*next, juce::jmax (0, (*next).samplePosition - position)))
+                ++next;
         model->render (midi_scratch, n);
 
         if (copy_output)
@@ -203,6 +249,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         position += n;
         remaining -= n;
     }
+    _carry_midi (carried, next, midi);
 
     // An instrument has no input to pass on: bypassed, it is silent, and never hands the host
     // back whatever its buffer held before (hosts may hand in buffers they never cleared).

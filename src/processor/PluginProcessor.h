@@ -91,7 +91,15 @@ public:
     int num_voices = 24;
     std::shared_ptr<Playhead> play_head;
     std::shared_ptr<UserMessage> user_message;
+    // What one sub-block hands the model at most, in MIDI buffer bytes (an event takes its own
+    // bytes and six more): the MIDI chain's chord turns one note into six at most, and its buffers
+    // and the scratch buffer, midi_scratch_bytes each, then never grow on the audio thread.
+    static constexpr int sub_block_midi_bytes = 1536;
+    static constexpr int midi_scratch_bytes = 12296;
+    // Events the sub-blocks of a host block could not take wait here for the next block.
+    static constexpr int midi_carry_bytes = 1 << 16;
     juce::MidiBuffer midi_scratch;
+    juce::MidiBuffer midi_carry, midi_carry_next;
     std::shared_ptr<juce::AudioParameterBool> bypass_parameter;
     std::atomic<int> open_editor_count { 0 };
     std::shared_ptr<juce::MPEInstrument> mpe_instrument;
@@ -106,6 +114,10 @@ private:
         int size = 0;
     };
     class DisplayFeed;
+
+    // Keeps the events from `carried` on in midi_carry and from `next` on in `midi` for the
+    // next block.
+    void _carry_midi (juce::MidiBufferIterator carried, juce::MidiBufferIterator next, const juce::MidiBuffer& midi) noexcept;
 
     // Written by the audio callback, read by deliver_display_midi; a full queue drops messages.
     static constexpr int display_queue_size = 1024;
