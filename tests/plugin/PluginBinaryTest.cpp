@@ -120,6 +120,41 @@ TEST_F (PluginBinary, RenderToolWritesAStereoWavAndPrintsItsFigures)
     EXPECT_GT (reader->lengthInSamples, 48000 * 8);
 }
 
+// A VST3 host passes the plug-in 2048 events at most per call: a block with 5000 note-offs, the
+// sounding notes' own last, must still end those notes.
+TEST_F (PluginBinary, RenderToolPassesEveryEventOfADenseBlock)
+{
+    juce::MidiMessageSequence track;
+    const int sounding[][2] = { { 2, 60 }, { 3, 64 }, { 4, 67 } };
+    for (const auto& note : sounding)
+        track.addEvent (juce::MidiMessage::noteOn (note[0], note[1], (juce::uint8) 100), 0.0);
+    const double off_time = 0.5;
+    const int others = 5000 - (int) std::size (sounding);
+    for (int i = 0; i < others; ++i)
+        track.addEvent (juce::MidiMessage::noteOff (5 + i % 12, i % 128), off_time);
+    for (const auto& note : sounding)
+        track.addEvent (juce::MidiMessage::noteOff (note[0], note[1]), off_time);
+    track.updateMatchedPairs();
+    for (auto* event : track)
+        event->message.setTimeStamp (event->message.getTimeStamp() * 960.0 * 2.0);
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (960);
+    file.addTrack (track);
+    const auto midi = folders().root().getChildFile ("dense.mid");
+    {
+        juce::FileOutputStream stream (midi);
+        ASSERT_TRUE (stream.openedOk() && file.writeTo (stream));
+    }
+
+    const auto out = folders().root().getChildFile ("dense.wav");
+    const auto run = run_tool ({ "--midi", midi.getFullPathName(), "--tail", "3", "--out", out.getFullPathName() });
+    ASSERT_EQ (run.exit_code, 0) << run.output;
+    const auto audio = read_audio (out);
+    ASSERT_EQ (audio.getNumSamples(), 48000 * 7 / 2);
+    EXPECT_GT (audio.getMagnitude (0, 24000), 0.01f) << "the notes do not sound";
+    EXPECT_LT (audio.getMagnitude (48000 * 3, 24000), 1.0e-4f) << "a note still sounds long after its note-off";
+}
+
 TEST_F (PluginBinary, RenderToolFailsCleanlyOnBadInput)
 {
     const auto root = folders().root();

@@ -24,6 +24,9 @@ namespace
         return gain > 0.0 ? 20.0 * std::log10 (gain) : -std::numeric_limits<double>::infinity();
     }
 
+    // What JUCE's VST3 host passes to the plug-in in one call at most; it drops the rest.
+    constexpr int max_events_per_call = 2048;
+
     const char* const host_state_tag = "VST3PluginState";
     const char* const component_state_tag = "IComponent";
     // The plug-in wrapper appends this name, after a length, to the chunk it hands the host.
@@ -142,6 +145,11 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::
     OfflinePlayHead play_head (settings.sample_rate);
     plugin.setPlayHead (&play_head);
 
+    const auto sample_of = [&midi, &settings] (int event)
+    {
+        return (juce::int64) std::llround (midi.getEventPointer (event)->message.getTimeStamp() * settings.sample_rate);
+    };
+
     int next_event = 0;
     double cpu_seconds = 0.0;
 
@@ -150,21 +158,51 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::
         const auto n = juce::jmin (settings.block_size, total - start);
         block.setSize (channels, n, false, false, true);
         block.clear();
-        block_midi.clear();
 
-        for (; next_event < midi.getNumEvents(); ++next_event)
+        // The last block also takes the events at or after its end, so that every one arrives.
+        const bool last_block = start + n >= total;
+        int block_end = next_event;
+        while (block_end < midi.getNumEvents() && (last_block || sample_of (block_end) < start + n))
+            ++block_end;
+
+        // The plug-in is handed at most max_events_per_call events at once: a denser block is
+        // played in pieces that each end before the first event that does not fit. Events of
+        // one sample beyond that number move on by a sample.
+        for (int offset = 0; offset < n;)
         {
-            const auto& message = midi.getEventPointer (next_event)->message;
-            const auto sample = (juce::int64) std::llround (message.getTimeStamp() * settings.sample_rate);
-            if (sample >= start + n)
-                break;
-            block_midi.addEvent (message, (int) juce::jmax<juce::int64> (0, sample - start));
-        }
+            const auto position = [&] (int event)
+            {
+                return (int) juce::jlimit<juce::int64> (0, n - offset - 1, sample_of (event) - start - offset);
+            };
+            int length = n - offset;
+            int taken_end = block_end;
+            if (block_end - next_event > max_events_per_call)
+            {
+                taken_end = next_event + max_events_per_call;
+                const int first_left = position (taken_end);
+                if (first_left > 0)
+                {
+                    length = first_left;
+                    while (taken_end > next_event && position (taken_end - 1) >= first_left)
+                        --taken_end;
+                }
+                else
+                {
+                    length = 1;
+                }
+            }
 
-        play_head.position = start;
-        const auto before = thread_cpu_seconds();
-        plugin.processBlock (block, block_midi);
-        cpu_seconds += thread_cpu_seconds() - before;
+            block_midi.clear();
+            for (; next_event < taken_end; ++next_event)
+                block_midi.addEvent (midi.getEventPointer (next_event)->message, position (next_event));
+
+            juce::AudioBuffer<float> piece (block.getArrayOfWritePointers(), channels, offset, length);
+            play_head.position = start + offset;
+            const auto before = thread_cpu_seconds();
+            plugin.processBlock (piece, block_midi);
+            cpu_seconds += thread_cpu_seconds() - before;
+            offset += length;
+        }
 
         for (int ch = 0; ch < 2; ++ch)
             output.copyFrom (ch, start, block, juce::jmin (ch, block.getNumChannels() - 1), 0, n);

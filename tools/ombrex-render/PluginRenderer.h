@@ -29,6 +29,8 @@ std::unique_ptr<juce::AudioPluginInstance> load_vst3 (const juce::File& bundle, 
 bool read_midi_file (const juce::File& file, juce::MidiMessageSequence& out, juce::String& error);
 
 // Plays the sequence through the plug-in in host blocks until `tail_seconds` after its last event.
+// Every event arrives: a block holding more events than a VST3 host may pass at once is played
+// in shorter pieces, and events at or after the end arrive in the last sample.
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& midi,
                                  const RenderSettings& settings, RenderFigures& figures);
 
