@@ -221,29 +221,32 @@ TEST_F (ProcessorTest, RendersSubBlocksWithRebasedMidi)
     }
 }
 
-// A burst of 2000 events in one sub-block: the model gets them all, in order and none before its
-// time, spread over the sub-blocks that follow, and the audio callback allocates nothing.
+// Bursts of thousands of events in one sub-block: the model gets them all, in order and none
+// before its time, spread over the sub-blocks that follow, and the audio callback allocates
+// nothing, however dense the burst.
 TEST_F (ProcessorTest, ADenseBurstOfEventsReachesTheModelWithoutAllocating)
 {
     struct Case
     {
-        int block, burst_at;
+        int block, burst_at, burst;
     };
-    const Case cases[] = { { 512, 0 }, { 512, 500 }, { 32, 3 }, { 4096, 4000 } };
-    constexpr int burst = 2000;
+    const Case cases[] = { { 512, 0, 2000 }, { 512, 500, 2000 }, { 32, 3, 2000 }, { 512, 0, 5000 }, { 4096, 4000, 5000 } };
+    // Three-byte events, each stored with six bytes of position and size.
+    constexpr int per_sub_block = PluginProcessor::sub_block_midi_bytes / 9;
     for (const auto& c : cases)
     {
+        const auto label = juce::String (c.burst) + " at " + juce::String (c.burst_at) + " of " + juce::String (c.block);
         auto p = make_processor();
         auto& model = model_of (*p);
         juce::MidiBuffer midi;
-        for (int i = 0; i < burst; ++i)
+        for (int i = 0; i < c.burst; ++i)
             midi.addEvent (juce::MidiMessage::noteOn (1 + i % 16, i % 128, (juce::uint8) 100), c.burst_at);
         auto buffer = make_input (c.block);
 
         int blocks = 0, received = 0;
         {
             test::RealtimeGuard guard;
-            while (received < burst && model.num_calls + c.block / 32 <= RecordingModel::max_calls)
+            while (received < c.burst && model.num_calls + c.block / 32 <= RecordingModel::max_calls)
             {
                 p->processBlock (buffer, midi);
                 ++blocks;
@@ -252,19 +255,19 @@ TEST_F (ProcessorTest, ADenseBurstOfEventsReachesTheModelWithoutAllocating)
                     received += model.calls[(size_t) k].num_events;
             }
         }
-        EXPECT_EQ (received, burst) << c.block << " " << c.burst_at;
+        EXPECT_EQ (received, c.burst) << label;
+        EXPECT_LE (blocks, 2 + c.burst / (per_sub_block * (c.block / 32))) << label;
         // In order: each call goes on with the key after the last one before it.
         for (int k = 0, before = 0; k < model.num_calls; before += model.calls[(size_t) k++].num_events)
         {
             if (model.calls[(size_t) k].num_events > 0)
-                EXPECT_EQ (model.calls[(size_t) k].data1[0], before % 128) << c.block << " " << c.burst_at << " call " << k;
+                EXPECT_EQ (model.calls[(size_t) k].data1[0], before % 128) << label << ", call " << k;
         }
         // The first events arrive at their own position.
         const int first_call = c.burst_at / 32;
-        EXPECT_EQ (model.calls[(size_t) first_call].positions[0], c.burst_at % 32) << c.block << " " << c.burst_at;
+        EXPECT_EQ (model.calls[(size_t) first_call].positions[0], c.burst_at % 32) << label;
         for (int k = 0; k < first_call; ++k)
-            EXPECT_EQ (model.calls[(size_t) k].num_events, 0) << c.block << " " << c.burst_at;
-        EXPECT_LE (blocks, c.block == 32 ? 16 : 2) << c.block << " " << c.burst_at;
+            EXPECT_EQ (model.calls[(size_t) k].num_events, 0) << label;
     }
 }
 
