@@ -124,6 +124,9 @@ TEST_F (PluginBinary, RenderToolWritesAStereoWavAndPrintsItsFigures)
 // sounding notes' own last, must still end those notes.
 TEST_F (PluginBinary, RenderToolPassesEveryEventOfADenseBlock)
 {
+    // The start-up sound, which sounds the notes.
+    const auto factory = run_program ({ OMBREX_FACTORY_TOOL });
+    ASSERT_EQ (factory.exit_code, 0) << factory.output;
     juce::MidiMessageSequence track;
     const int sounding[][2] = { { 2, 60 }, { 3, 64 }, { 4, 67 } };
     for (const auto& note : sounding)
