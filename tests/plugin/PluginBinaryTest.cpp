@@ -158,6 +158,36 @@ TEST_F (PluginBinary, RenderToolPassesEveryEventOfADenseBlock)
     EXPECT_LT (audio.getMagnitude (48000 * 3, 24000), 1.0e-4f) << "a note still sounds long after its note-off";
 }
 
+// Through the host's controller mapping: MIDI sets up an upper zone, plays on its member channel
+// 9, then shrinks the zone to one member channel before the note's note-off. The note ends.
+TEST_F (PluginBinary, ANoteOfAChannelThatLeavesItsZoneFallsSilent)
+{
+    const auto factory = run_program ({ OMBREX_FACTORY_TOOL });
+    ASSERT_EQ (factory.exit_code, 0) << factory.output;
+    render::RenderSettings settings;
+    settings.tail_seconds = 2.0;
+    juce::String error;
+    auto plugin = render::load_vst3 (juce::File (OMBREX_VST3_BUNDLE), settings, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    render::run_message_loop (100);
+
+    using M = juce::MidiMessage;
+    juce::MidiMessageSequence midi;
+    // In blocks of their own: within one block the host's controller mapping need not keep the
+    // order of different controllers.
+    midi.addEvent (M::controllerEvent (16, 101, 0), 0.0);
+    midi.addEvent (M::controllerEvent (16, 100, 6), 0.03);
+    midi.addEvent (M::controllerEvent (16, 6, 7), 0.06);
+    midi.addEvent (M::noteOn (9, 31, (juce::uint8) 127), 0.1);
+    midi.addEvent (M::controllerEvent (16, 6, 1), 0.5);
+    midi.addEvent (M::noteOff (9, 31), 0.6);
+    render::RenderFigures figures;
+    const auto audio = render::render (*plugin, midi, settings, figures);
+    ASSERT_EQ (audio.getNumSamples(), (int) (2.6 * settings.sample_rate));
+    EXPECT_GT (audio.getMagnitude (4800, 19200), 0.01f) << "the note does not sound";
+    EXPECT_LT (audio.getMagnitude (audio.getNumSamples() - 24000, 24000), 1.0e-4f) << "the note sounds on";
+}
+
 TEST_F (PluginBinary, RenderToolFailsCleanlyOnBadInput)
 {
     const auto root = folders().root();
