@@ -46,7 +46,7 @@ TEST (ModSrcMidiBase, SevenBitValuesWidenLikeMpe)
         EXPECT_FLOAT_EQ (ModSrcMidiBase::seven_bit_to_unit (c.in), c.expected) << c.in;
 }
 
-TEST_F (ModSrcMidiTest, NoteKindsFollowTheirNoteAndMasterPressureLiftsEveryNote)
+TEST_F (ModSrcMidiTest, NoteKindsFollowTheirNoteAndMasterPressureLiftsMemberChannelNotes)
 {
     // Channel-1 pressure 40 plus the note's own 40 gives 80 before widening.
     const float pressure_80 = 10272.0f / full;
@@ -54,25 +54,29 @@ TEST_F (ModSrcMidiTest, NoteKindsFollowTheirNoteAndMasterPressureLiftsEveryNote)
     {
         const char* label;
         int kind;
-        int pressure_1, pressure_2, timbre_2;
+        int channel, pressure_1, pressure_own, timbre_own;
         float at_start;
     };
     const Case cases[] = {
-        { "PRESSURE", ModSrcMidiBase::pressure, 40, 40, 64, pressure_80 },
-        { "VELOCITY", ModSrcMidiBase::velocity, 0, 0, 64, 12000.0f / full },
-        { "SLIDE", ModSrcMidiBase::slide, 0, 0, 127, 1.0f },
-        { "LIFT reads 0 until the release", ModSrcMidiBase::lift, 0, 0, 64, 0.0f },
-        { "PRESSLIDE below full pressure", ModSrcMidiBase::presslide, 0, 64, 127, 8192.0f / full * 0.5f },
-        { "PRESSLIDE at full pressure, no slide", ModSrcMidiBase::presslide, 63, 64, 0, 0.5f },
-        { "PRESSLIDE at full pressure and slide", ModSrcMidiBase::presslide, 0, 127, 127, 1.0f },
+        { "PRESSURE", ModSrcMidiBase::pressure, 2, 40, 40, 64, pressure_80 },
+        { "VELOCITY", ModSrcMidiBase::velocity, 2, 0, 0, 64, 12000.0f / full },
+        { "SLIDE", ModSrcMidiBase::slide, 2, 0, 0, 127, 1.0f },
+        { "LIFT reads 0 until the release", ModSrcMidiBase::lift, 2, 0, 0, 64, 0.0f },
+        { "PRESSLIDE below full pressure", ModSrcMidiBase::presslide, 2, 0, 64, 127, 8192.0f / full * 0.5f },
+        { "PRESSLIDE at full pressure, no slide", ModSrcMidiBase::presslide, 2, 63, 64, 0, 0.5f },
+        { "PRESSLIDE at full pressure and slide", ModSrcMidiBase::presslide, 2, 0, 127, 127, 1.0f },
+        // A keyboard that is not MPE plays on channel 1, the master channel: its pressure counts once.
+        { "PRESSURE on channel 1", ModSrcMidiBase::pressure, 1, 40, 40, 64, ModSrcMidiBase::seven_bit_to_unit (40) },
+        { "PRESSURE on channel 1, above half", ModSrcMidiBase::pressure, 1, 100, 100, 64, ModSrcMidiBase::seven_bit_to_unit (100) },
+        { "PRESSLIDE on channel 1 stays below full", ModSrcMidiBase::presslide, 1, 64, 64, 0, 8192.0f / full * 0.5f },
     };
     for (const auto& c : cases)
     {
         auto src = make (c.kind);
         tracked().pressure.set (1, c.pressure_1);
-        tracked().pressure.set (2, c.pressure_2);
-        tracked().timbre.set (2, c.timbre_2);
-        auto* v = play (3, 2, 60, 12000, 4000);
+        tracked().pressure.set (c.channel, c.pressure_own);
+        tracked().timbre.set (c.channel, c.timbre_own);
+        auto* v = play (3, c.channel, 60, 12000, 4000);
         src->note_started (v);
         EXPECT_FLOAT_EQ (src->get_value (v), c.at_start) << c.label;
         EXPECT_FALSE (src->is_bipolar()) << c.label;
@@ -87,37 +91,6 @@ TEST_F (ModSrcMidiTest, NoteKindsFollowTheirNoteAndMasterPressureLiftsEveryNote)
     lift->note_started (v);
     lift->note_released (v);
     EXPECT_FLOAT_EQ (lift->get_value (v), 4000.0f / full);
-}
-
-// A keyboard that is not MPE plays on channel 1, the master channel: its pressure is the note's
-// own and counts once; a member channel's note adds the master channel's pressure to its own.
-TEST_F (ModSrcMidiTest, MasterChannelPressureCountsOnceForANoteOnTheMasterChannel)
-{
-    struct Case
-    {
-        const char* label;
-        int kind;
-        int note_channel, pressure_1, pressure_own;
-        float expected;
-    };
-    const Case cases[] = {
-        { "PRESSURE on channel 1", ModSrcMidiBase::pressure, 1, 40, 40, ModSrcMidiBase::seven_bit_to_unit (40) },
-        { "PRESSURE on channel 1, above half", ModSrcMidiBase::pressure, 1, 100, 100, ModSrcMidiBase::seven_bit_to_unit (100) },
-        { "PRESSURE on a member channel", ModSrcMidiBase::pressure, 5, 40, 40, ModSrcMidiBase::seven_bit_to_unit (80) },
-        { "PRESSLIDE on channel 1 stays below full", ModSrcMidiBase::presslide, 1, 64, 64, ModSrcMidiBase::seven_bit_to_unit (64) * 0.5f },
-    };
-    for (const auto& c : cases)
-    {
-        auto src = make (c.kind);
-        tracked().pressure.set (1, c.pressure_1);
-        tracked().pressure.set (c.note_channel, c.pressure_own);
-        tracked().timbre.set (c.note_channel, 0);
-        auto* v = play (3, c.note_channel);
-        src->note_started (v);
-        EXPECT_FLOAT_EQ (src->get_value (v), c.expected) << c.label;
-        rig->synth.count_voice_off();
-        v->state.store (Voice::idle);
-    }
 }
 
 TEST_F (ModSrcMidiTest, ExpressionChangesMoveOnlyTheKindsThatFollowThem)
