@@ -581,9 +581,11 @@ TEST_F (TheModelTest, APresetSaveThatCannotWriteReportsIt)
     blocker.getParentDirectory().createDirectory();
     ASSERT_TRUE (blocker.replaceWithText ("x"));
     m.state->set_patch_name ("KEPT", false);
+    m.get_settings().setValue (SettingsKeys::LAST_USER_PRESET_SUBDIR, "Bass");
     EXPECT_FALSE (m.store_last_user_preset_subdir (blocker.getChildFile ("NEW.ombrex"), true));
     EXPECT_EQ (m.state->get_patch_name(), "KEPT");
     EXPECT_EQ (blocker.loadFileAsString(), "x");
+    EXPECT_EQ (m.get_settings().getValue (SettingsKeys::LAST_USER_PRESET_SUBDIR), "Bass") << "the folder of a failed save is not remembered";
 }
 
 TEST_F (TheModelTest, FailedLoadsChangeNothingAndEndTheLoad)
