@@ -150,6 +150,12 @@ TheModel::TheModel (ModelHost& owner, const BlockChainDefs& defs) : Model (owner
     // the load's panic and block inserts armed.
     midi_chain->disarm_note_off_sweep();
 
+    // What the build, the sanitizers and the start-up load wrote is the sound the instance starts
+    // with, not an edit. The parameter values they set reach the tree now, not from the
+    // parameters' timer a moment later, when they would count as an edit.
+    value_tree_state->copyState();
+    state->set_dirty (false);
+
     undo_manager->clearUndoHistory();
     undo_manager->_log_new_transactions = true;
 
