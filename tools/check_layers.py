@@ -6,6 +6,10 @@ named on one line are siblings and include neither each other nor anything above
 belongs to the layer of the first folder of its path below SRC. Only quoted includes are read;
 an include without a folder is taken from the including file's own folder.
 
+Generated data lives in no layer: CMake writes it from resources/ into the build folder as
+<BinaryData.h>, below every layer, so any file may include it, in angle brackets, which this check
+does not read.
+
 Usage: check_layers.py [SRC]   (default: the src folder beside this script's folder)
 Exit status: 0 when every include runs downwards or stays in its folder, 1 otherwise, 2 when the
 layer list cannot be read.

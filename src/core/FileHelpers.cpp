@@ -1,6 +1,7 @@
 #include "core/FileHelpers.h"
 
 #include "core/PathText.h"
+#include "core/PluginLog.h"
 #include "core/SortHelper.h"
 
 #include <set>
@@ -283,5 +284,25 @@ bool write_file_atomically (const juce::File& file, const juce::MemoryBlock& dat
     if (temp.getFile().getSize() != (juce::int64) data.getSize())
         return false;
     return temp.overwriteTargetFileWithTemporary();
+}
+
+juce::File backup_file_of (const juce::File& file)
+{
+    return file.getSiblingFile (file.getFileName() + ".bak");
+}
+
+Backup back_up_unreadable_file (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.loadFileAsString().trim().isEmpty())
+        return Backup::none;
+    const auto backup = backup_file_of (file);
+    if (! file.copyFileTo (backup))
+    {
+        log_static_error ("Cant keep the unreadable file", concat ("file", "=", file.getFullPathName()),
+                          concat ("backup", "=", backup.getFullPathName()));
+        return Backup::failed;
+    }
+    log_static ("Kept the unreadable file", file.getFullPathName(), "as", backup.getFullPathName());
+    return Backup::kept;
 }
 }

@@ -70,4 +70,19 @@ juce::File safe_child_file (const juce::File& folder, const juce::String& name, 
 // the stream, then moves it over the target. False when any step failed: the previous file is
 // then untouched and no temporary file is left. The target's folder must exist.
 bool write_file_atomically (const juce::File& file, const juce::MemoryBlock& data);
+
+// What became of a file that could not be read and is about to be replaced.
+enum class Backup
+{
+    none,    // missing, or nothing but blanks: nothing to keep
+    kept,    // its bytes are in "<name>.bak" beside it
+    failed,  // no copy could be made: the file must stay as it is
+};
+
+// Copies the file to "<name>.bak" beside it, over an older copy, before a writer replaces a file
+// it could not read: what a crash or a full disk left of it can still be mended by hand. Logs the
+// copy, or the failure as an error line.
+Backup back_up_unreadable_file (const juce::File& file);
+// "<name>.bak" beside the file.
+juce::File backup_file_of (const juce::File& file);
 }

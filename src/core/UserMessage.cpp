@@ -46,4 +46,16 @@ void UserMessage::timerCallback()
             _on_message.emit ({ juce::String(), false });
     }
 }
+
+UserMessage::Msg backup_notice (Backup backup, const juce::File& file)
+{
+    const auto name = file.getFileName(), copy = backup_file_of (file).getFileName();
+    switch (backup)
+    {
+        case Backup::kept: return { "Could not read " + name + " - it was kept as " + copy, true };
+        case Backup::failed: return { "Not saved: could not read " + name + " nor keep it as " + copy, true };
+        case Backup::none: break;
+    }
+    return {};
+}
 }

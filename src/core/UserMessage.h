@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FileHelpers.h"
 #include "core/Signal.h"
 
 #include <juce_events/juce_events.h>
@@ -45,4 +46,9 @@ public:
     int error_ticks = 20;
     int info_ticks = 10;
 };
+
+// What the user is told when a file that could not be read was about to be replaced by a save:
+// nothing for Backup::none, else an error line naming the file and its kept copy, or saying that
+// nothing was saved because no copy could be made.
+UserMessage::Msg backup_notice (Backup backup, const juce::File& file);
 }

@@ -1,7 +1,6 @@
 #include "fx/Conv.h"
 
-#include "fx/WnShortWav.h"
-
+#include <BinaryData.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -18,7 +17,7 @@ void Conv::load_impulse()
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (
-        std::make_unique<juce::MemoryInputStream> (EmbeddedAudio::wn_short_wav, (size_t) EmbeddedAudio::wn_short_wavSize, false)));
+        std::make_unique<juce::MemoryInputStream> (BinaryData::wn_short_wav, (size_t) BinaryData::wn_short_wavSize, false)));
     juce::AudioBuffer<float> response;
     double response_rate = 44100.0;
     if (reader != nullptr && reader->lengthInSamples > 0)

@@ -150,6 +150,12 @@ TheModel::TheModel (ModelHost& owner, const BlockChainDefs& defs) : Model (owner
     // the load's panic and block inserts armed.
     midi_chain->disarm_note_off_sweep();
 
+    // What the build, the sanitizers and the start-up load wrote is the sound the instance starts
+    // with, not an edit. The parameter values they set reach the tree now, not from the
+    // parameters' timer a moment later, when they would count as an edit.
+    value_tree_state->copyState();
+    state->set_dirty (false);
+
     undo_manager->clearUndoHistory();
     undo_manager->_log_new_transactions = true;
 
@@ -534,15 +540,17 @@ juce::String get_user_preset_subdir (const juce::File& file)
 
 bool TheModel::store_last_user_preset_subdir (juce::File file, bool remember_file)
 {
+    _on_preset_saved.emit (file);
+    const bool saved = state->save_to_file (file, remember_file);
+
+    // The next save dialog opens where the last preset was saved, not where one failed.
     const auto sub = get_user_preset_subdir (file);
-    if (sub != "<>")
+    if (saved && sub != "<>")
     {
         log ("Store last rescently used user-preset-subdir: " + sub);
         get_settings().setValue (SettingsKeys::LAST_USER_PRESET_SUBDIR, sub);
         get_settings().saveIfNeeded();
     }
-    _on_preset_saved.emit (file);
-    const bool saved = state->save_to_file (file, remember_file);
 
     last_save_time = juce::Time::currentTimeMillis();
     last_saved_properties->setValue ("last_time", juce::String (last_save_time));

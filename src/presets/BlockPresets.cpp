@@ -25,47 +25,54 @@ void BlockPresets::read_presets (const juce::File& file, juce::NamedValueSet& ta
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
+    juce::NamedValueSet list;
+    if (_read_file (file, list))
+        target = std::move (list);
+}
 
+bool BlockPresets::_read_file (const juce::File& file, juce::NamedValueSet& list) const
+{
     const auto all = juce::JSON::parse (file.loadFileAsString());
     const auto* arr = all.getArray();
     if (arr == nullptr)
     {
         log_static_error ("Cant read block presets as content is not an array", concat ("all", "=", all));
-        return;
+        return false;
     }
     if (arr->size() != 3)
     {
         log_static_error ("Cant read block presets as array has invalid size", concat ("all", "=", all),
                           concat ("arr->size()", "=", arr->size()));
-        return;
+        return false;
     }
     const int mid = (*arr)[0];
     if (mid != file_magic)
     {
         log_static_error ("Cant read block presets as magic value is wrong", concat ("mid", "=", mid),
                           concat ("all", "=", all));
-        return;
+        return false;
     }
     const auto file_block_type = (*arr)[1].toString();
     if (file_block_type != _block_tid)
     {
         log_static_error ("Cant read block presets as block_type does not match",
                           concat ("file_block_type", "=", file_block_type), concat ("_block_tid", "=", _block_tid));
-        return;
+        return false;
     }
 
     bool ok = false;
-    auto list = named_value_set_from_var ((*arr)[2], ok);
+    auto read = named_value_set_from_var ((*arr)[2], ok);
     if (! ok)
     {
         log_static_error ("Cant read block preset as content is not a NamedValueSet",
                           concat ("arr->getUnchecked( 2 )", "=", (*arr)[2]));
-        return;
+        return false;
     }
-    target = std::move (list);
+    list = std::move (read);
+    return true;
 }
 
-bool BlockPresets::save_user_presets() const
+bool BlockPresets::save_user_presets (Backup* backup) const
 {
     const juce::var all = juce::Array<juce::var> { file_magic, _block_tid, named_value_set_to_var (user_presets) };
 
@@ -76,6 +83,14 @@ bool BlockPresets::save_user_presets() const
                           concat ("user.getFullPathName()", "=", user.getFullPathName()));
         return false;
     }
+
+    // A file cut short by a crash or a full disk still holds the presets saved before.
+    juce::NamedValueSet on_disk;
+    const auto kept = user.existsAsFile() && ! _read_file (user, on_disk) ? back_up_unreadable_file (user) : Backup::none;
+    if (backup != nullptr)
+        *backup = kept;
+    if (kept == Backup::failed)
+        return false;
 
     // Every line end CR LF, whatever the writer used.
     const auto text = juce::JSON::toString (all, false, 15).replace ("\r\n", "\n").replace ("\n", "\r\n");
@@ -88,20 +103,22 @@ bool BlockPresets::save_user_presets() const
     return true;
 }
 
-void BlockPresets::add_user_preset (const BlockPreset& preset)
+UserMessage::Msg BlockPresets::add_user_preset (const BlockPreset& preset)
 {
     if (! preset.is_valid())
     {
         log_static_error ("Can't add block_preset as it is invalid", concat ("block_preset._preset_name", "=", preset.name));
-        return;
+        return {};
     }
     user_presets.set (preset.name, preset.to_var());
-    save_user_presets();
+    auto backup = Backup::none;
+    save_user_presets (&backup);
+    return backup_notice (backup, get_user_block_preset_file (_block_tid));
 }
 
-void BlockPresets::save_as_user_preset (const VoiceBlock& block, const juce::String& name)
+UserMessage::Msg BlockPresets::save_as_user_preset (const VoiceBlock& block, const juce::String& name)
 {
-    add_user_preset (block.make_block_preset (name));
+    return add_user_preset (block.make_block_preset (name));
 }
 
 void BlockPresets::_load (VoiceBlock& block, const juce::NamedValueSet& list, const juce::String& name,

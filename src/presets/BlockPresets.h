@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/UserMessage.h"
 #include "engine/BlockPreset.h"
 
 #include <juce_core/juce_core.h>
@@ -25,11 +26,15 @@ public:
     void for_block();
     // Replaces the target only with the list of a well-formed file of this block type.
     void read_presets (const juce::File& file, juce::NamedValueSet& target) const;
-    // Replaces the user file as a whole; false, with an error line, when it was not written.
-    bool save_user_presets() const;
-    // Replaces the entry of that name in place or appends it, then saves the user file.
-    void add_user_preset (const BlockPreset& preset);
-    void save_as_user_preset (const VoiceBlock& block, const juce::String& name);
+    // Replaces the user file as a whole; false, with an error line, when it was not written. A
+    // file there that is not a well-formed file of this block type is first kept beside it
+    // (back_up_unreadable_file); when that fails nothing is written. backup, when given, tells
+    // what became of such a file.
+    bool save_user_presets (Backup* backup = nullptr) const;
+    // Replaces the entry of that name in place or appends it, then saves the user file. Returns
+    // what the user is to be told of an unreadable user file (backup_notice), else nothing.
+    UserMessage::Msg add_user_preset (const BlockPreset& preset);
+    UserMessage::Msg save_as_user_preset (const VoiceBlock& block, const juce::String& name);
     void load_factory_preset (VoiceBlock& block, const juce::String& name) const;
     void load_user_preset (VoiceBlock& block, const juce::String& name) const;
 
@@ -51,6 +56,8 @@ public:
     juce::int32 file_magic = block_presets_file_magic;
 
 private:
+    // The list of a well-formed file of this block type; false, with an error line, otherwise.
+    bool _read_file (const juce::File& file, juce::NamedValueSet& list) const;
     static void _load (VoiceBlock& block, const juce::NamedValueSet& list, const juce::String& name,
                        const juce::String& failure);
 };

@@ -1,6 +1,7 @@
 #include "presets/SubPresets.h"
 
 #include "core/FileHelpers.h"
+#include "core/PluginLog.h"
 
 namespace vexa
 {
@@ -12,17 +13,19 @@ bool SubPreset::is_valid() const
 
 SubPresets::SubPresets (const juce::File& library_file) : file (library_file) {}
 
-void SubPresets::reload()
+bool SubPresets::reload()
 {
     content = juce::var();
     if (! file.existsAsFile())
-        return;
+        return true;
     const auto text = file.loadFileAsString();
     if (text.trim().isEmpty())
-        return;
+        return true;
     juce::var parsed;
-    if (juce::JSON::parse (text, parsed).wasOk())
-        content = parsed;
+    if (! juce::JSON::parse (text, parsed).wasOk())
+        return false;
+    content = parsed;
+    return true;
 }
 
 void SubPresets::save()
@@ -35,10 +38,10 @@ void SubPresets::save()
     write_file_atomically (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
 }
 
-void SubPresets::add (const SubPreset& preset)
+UserMessage::Msg SubPresets::add (const SubPreset& preset)
 {
     if (! preset.is_valid())
-        return;
+        return {};
 
     juce::Array<juce::var> entry { preset.group, preset.name };
     for (int i = 0; i < preset.param_ids.size(); ++i)
@@ -47,13 +50,22 @@ void SubPresets::add (const SubPreset& preset)
         entry.add (preset.values[i]);
     }
 
-    reload();
+    // A library cut short by a crash or a full disk still holds the presets saved before.
+    auto backup = Backup::none;
+    if (! reload())
+    {
+        log_static_error ("Cant read the sub-presets", concat ("file", "=", file.getFullPathName()));
+        backup = back_up_unreadable_file (file);
+        if (backup == Backup::failed)
+            return backup_notice (backup, file);
+    }
     if (content.isVoid())
         content = juce::Array<juce::var>();
     else if (! content.isArray())
         content = juce::Array<juce::var> { content };
     content.append (entry);
     save();
+    return backup_notice (backup, file);
 }
 
 juce::Array<SubPreset> SubPresets::read (const juce::String& group)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UserMessage.h"
+
 #include <juce_core/juce_core.h>
 
 // The stored values of a fixed set of controls of one editor panel under a name, grouped by the
@@ -27,13 +29,16 @@ class SubPresets
 public:
     explicit SubPresets (const juce::File& library_file);
 
-    // A missing, empty or unparsable file leaves content void.
-    void reload();
+    // A missing, empty or unparsable file leaves content void; false only for a file with text
+    // that does not parse.
+    bool reload();
     // Replaces the file (through a temporary file) with content as multi-line JSON, CR LF lines.
     void save();
     // Appends a valid preset after re-reading the file, so entries another instance added
-    // meanwhile survive; an invalid preset is dropped silently.
-    void add (const SubPreset& preset);
+    // meanwhile survive; an invalid preset is dropped silently. A file that does not parse is
+    // kept beside it first (back_up_unreadable_file), and nothing is written when that fails;
+    // returns what the user is to be told of it (backup_notice), else nothing.
+    UserMessage::Msg add (const SubPreset& preset);
     // The file's entries of exactly that group, in file order; not validated here.
     juce::Array<SubPreset> read (const juce::String& group);
 

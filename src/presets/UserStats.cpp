@@ -36,11 +36,8 @@ void UserStats::save (const UserStats& run)
     {
         log_static ("Cant read global user stats, save session stats.");
         // Unreadable is not worthless: the old counts stay beside the new file.
-        if (content.trim().isNotEmpty() && ! file.copyFileTo (file.getSiblingFile (backup_name)))
-        {
-            log_static_error ("Cant keep the unreadable user stats", file.getFullPathName());
+        if (back_up_unreadable_file (file) == Backup::failed)
             return;
-        }
         result = run;
     }
 

@@ -1,8 +1,8 @@
 #include "sources/ColourAnalysis.h"
 
 #include "core/PluginLog.h"
-#include "sources/ColourPrototypes.h"
 
+#include <BinaryData.h>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -36,7 +36,7 @@ HueList& shared_hue_list()
 
 void load_hue_list (HueList& list)
 {
-    juce::MemoryInputStream in (colour_prototypes, (size_t) colour_prototypes_size, false);
+    juce::MemoryInputStream in (BinaryData::protos_bin, (size_t) BinaryData::protos_binSize, false);
     list.load (in);
 }
 

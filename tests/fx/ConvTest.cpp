@@ -1,7 +1,7 @@
 #include "fx/Conv.h"
-#include "fx/WnShortWav.h"
 #include "support/RealtimeGuard.h"
 
+#include <BinaryData.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ TEST (WnShortWav, WhiteNoiseBurstOfTheStatedForm)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (
-        std::make_unique<juce::MemoryInputStream> (EmbeddedAudio::wn_short_wav, (size_t) EmbeddedAudio::wn_short_wavSize, false)));
+        std::make_unique<juce::MemoryInputStream> (BinaryData::wn_short_wav, (size_t) BinaryData::wn_short_wavSize, false)));
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->getFormatName(), "WAV file");
     EXPECT_EQ (reader->numChannels, 2u);

@@ -213,6 +213,46 @@ TEST_F (TheModelTest, StartupPresetIsLoadedWithoutHistory)
     EXPECT_FALSE (model().is_loading());
 }
 
+// SAVE shows unsaved changes: an instance that nobody has touched has none, whatever it loaded on
+// its way up and however long it has run; the first edit makes some.
+TEST_F (TheModelTest, OnlyAUsersEditLeavesUnsavedChanges)
+{
+    juce::MemoryBlock chunk;
+    set01 ("osc1_p5", 0.8f);
+    processor->getStateInformation (chunk);
+
+    struct Case { const char* what; std::function<void()> make; };
+    const Case cases[] = {
+        { "fresh, without a start-up preset", [] {} },
+        { "after the start-up load", [&]
+          {
+              set01 ("osc1_p5", 0.8f);
+              ASSERT_TRUE (model().state->save_to_file (get_startup_preset_file(), false));
+              processor = std::make_unique<TheProcessor>();
+              ASSERT_NEAR (get01 ("osc1_p5"), 0.8f, 1e-6f);
+          } },
+        { "after a host's state restore", [&]
+          {
+              processor = std::make_unique<TheProcessor>();
+              test::pump_message_loop (1500);
+              processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+              ASSERT_NEAR (get01 ("osc1_p5"), 0.8f, 1e-6f);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        processor = std::make_unique<TheProcessor>();
+        c.make();
+        // Past every settle delay and start-up timer.
+        test::pump_message_loop (2500);
+        EXPECT_FALSE (model().state->is_dirty()) << c.what;
+
+        set01 ("osc1_p5", 0.3f);
+        EXPECT_TRUE (test::pump_until ([&] { return model().state->is_dirty(); }, 2000)) << c.what << ": an edit";
+        get_startup_preset_file().deleteFile();
+    }
+}
+
 // Hosts build instances on threads of their own and may send notes in the very first block: the
 // start-up sound is in place when construction returns, without help from the message loop, and
 // a chord in block 0 sounds the same in an instance built here and one built on another thread.
@@ -581,9 +621,11 @@ TEST_F (TheModelTest, APresetSaveThatCannotWriteReportsIt)
     blocker.getParentDirectory().createDirectory();
     ASSERT_TRUE (blocker.replaceWithText ("x"));
     m.state->set_patch_name ("KEPT", false);
+    m.get_settings().setValue (SettingsKeys::LAST_USER_PRESET_SUBDIR, "Bass");
     EXPECT_FALSE (m.store_last_user_preset_subdir (blocker.getChildFile ("NEW.ombrex"), true));
     EXPECT_EQ (m.state->get_patch_name(), "KEPT");
     EXPECT_EQ (blocker.loadFileAsString(), "x");
+    EXPECT_EQ (m.get_settings().getValue (SettingsKeys::LAST_USER_PRESET_SUBDIR), "Bass") << "the folder of a failed save is not remembered";
 }
 
 TEST_F (TheModelTest, FailedLoadsChangeNothingAndEndTheLoad)

@@ -122,6 +122,54 @@ TEST_F (BlockPresetsTest, MalformedFilesLeaveTheListAsItWasWithOneErrorLine)
     }
 }
 
+// What a crash or a full disk left of the user file is not overwritten by the next save.
+TEST_F (BlockPresetsTest, SavingOverAnUnreadableUserFileKeepsItsBytesBesideItAndTellsTheUser)
+{
+    const auto backup = user_file.getSiblingFile ("ResoBlock.bps.bak");
+    struct Case { const char* what; juce::String content; bool kept; };
+    const Case cases[] = {
+        { "cut short", "[38123123, \"ResoBlock\", [\"Old\", [11278379, \"Old\", [\"Gain\", 0.5], [", true },
+        { "another block type", "[38123123, \"GainBlock\", []]", true },
+        { "not JSON", "\x01\x02 garbage", true },
+        { "blank", "  \r\n", false },
+        { "well formed", juce::JSON::toString (arr ({ 38123123, "ResoBlock", arr ({ "Old", stored ("Old", 0.5) }) })), false },
+    };
+    for (const auto& c : cases)
+    {
+        user_file.replaceWithText (c.content);
+        backup.deleteFile();
+        new_lines();
+        BlockPresets presets ("ResoBlock");
+        const auto notice = presets.save_as_user_preset (*block, "New");
+        const auto lines = new_lines();
+
+        EXPECT_EQ (backup.existsAsFile(), c.kept) << c.what;
+        if (c.kept)
+        {
+            EXPECT_EQ (backup.loadFileAsString(), c.content) << c.what;
+            EXPECT_TRUE (notice.is_error) << c.what;
+            EXPECT_TRUE (notice.text.contains ("ResoBlock.bps.bak")) << c.what << ": " << notice.text;
+            EXPECT_TRUE (lines.joinIntoString ("\n").contains ("Kept the unreadable file")) << c.what;
+        }
+        else
+        {
+            EXPECT_TRUE (notice.text.isEmpty()) << c.what;
+        }
+        EXPECT_TRUE (BlockPresets ("ResoBlock").get_user_names().contains ("New")) << c.what;
+    }
+
+    // Without a copy, the unreadable file stays as it was and nothing is saved.
+    const juce::String cut = "[38123123, \"ResoBlock\", [\"Old\"";
+    user_file.replaceWithText (cut);
+    backup.deleteFile();
+    ASSERT_TRUE (backup.getChildFile ("in the way").create());  // a folder with content is not replaced
+    const auto notice = BlockPresets ("ResoBlock").save_as_user_preset (*block, "New");
+    EXPECT_EQ (user_file.loadFileAsString(), cut);
+    EXPECT_TRUE (notice.is_error);
+    EXPECT_TRUE (notice.text.startsWith ("Not saved")) << notice.text;
+    EXPECT_TRUE (new_lines().joinIntoString ("\n").contains ("ERROR: Cant keep the unreadable file"));
+}
+
 TEST_F (BlockPresetsTest, InvalidEntriesAreSkippedAndTheValidOnesKeepTheirPositions)
 {
     write_list (user_file, arr ({ "A", stored ("A", 0.125), "Bad", arr ({ 11278379, "Bad", arr ({}), arr ({}), 5 }),

@@ -110,4 +110,41 @@ TEST_F (SubPresetsTest, AddTurnsASingleStoredValueIntoAnArray)
     EXPECT_EQ (all[1][1].toString(), "SOFT");
     EXPECT_EQ ((double) all[1][3], 0.01);
 }
+
+// What a crash or a full disk left of the library is not overwritten by the next save.
+TEST_F (SubPresetsTest, AddOverAnUnreadableLibraryKeepsItsBytesBesideIt)
+{
+    const auto backup = library().getSiblingFile ("user_sub_presets.txt.bak");
+    struct Case { const char* what; const char* content; bool kept; };
+    const Case cases[] = {
+        { "cut short", "[ [\"ADSR\", \"OLD\", \"slider_A\", 0.", true },
+        { "not JSON", "\x01 garbage", true },
+        { "blank", " \n ", false },
+        { "an object, kept inside the array", "{ \"kept\": 1 }", false },
+    };
+    for (const auto& c : cases)
+    {
+        write (c.content);
+        backup.deleteFile();
+        const auto notice = SubPresets (library()).add (preset ("NEW", { "slider_A" }, { 0.5 }));
+        EXPECT_EQ (backup.existsAsFile(), c.kept) << c.what;
+        EXPECT_EQ (notice.is_error, c.kept) << c.what;
+        if (c.kept)
+        {
+            EXPECT_EQ (backup.loadFileAsString(), juce::String (c.content)) << c.what;
+            EXPECT_TRUE (notice.text.contains ("user_sub_presets.txt.bak")) << notice.text;
+        }
+        const auto presets = SubPresets (library()).read ("ADSR");
+        ASSERT_FALSE (presets.isEmpty()) << c.what;
+        EXPECT_EQ (presets.getLast().name, "NEW") << c.what;
+    }
+
+    // Without a copy, the unreadable file stays as it was.
+    write ("[ [\"ADSR\"");
+    backup.deleteFile();
+    ASSERT_TRUE (backup.getChildFile ("in the way").create());  // a folder with content is not replaced
+    const auto notice = SubPresets (library()).add (preset ("NEW", { "slider_A" }, { 0.5 }));
+    EXPECT_EQ (library().loadFileAsString(), "[ [\"ADSR\"");
+    EXPECT_TRUE (notice.text.startsWith ("Not saved")) << notice.text;
+}
 }

@@ -1,15 +1,15 @@
 #include "sources/ColourAnalysis.h"
 
 #include "core/PluginLog.h"
-#include "sources/ColourPrototypes.h"
 
+#include <BinaryData.h>
 #include <gtest/gtest.h>
 
 namespace vexa
 {
 TEST (ColourAnalysis, EmbeddedTableHoldsItsReferenceRows)
 {
-    EXPECT_EQ (colour_prototypes_size, 12608);
+    EXPECT_EQ (BinaryData::protos_binSize, 12608);
     HueList list;
     load_hue_list (list);
     ASSERT_EQ (list.hues.size(), 150u);
@@ -53,7 +53,7 @@ TEST (ColourAnalysis, TheFirstAnalysisLoadsTheTableOnce)
 TEST (ColourAnalysis, TruncatedTableLoadsNothing)
 {
     HueList list;
-    juce::MemoryInputStream in (colour_prototypes, 1000, false);
+    juce::MemoryInputStream in (BinaryData::protos_bin, 1000, false);
     list.load (in);
     EXPECT_TRUE (list.hues.empty());
     EXPECT_TRUE (list.prototypes.empty());

@@ -37,6 +37,8 @@ class LayerCheck(unittest.TestCase):
                 "top/C.cpp": '#include "left/B.h"\n#include "right/D.h"\n#include "base/A.h"\n',
                 "right/D.h": '#include "base/A.h"\n',
             }, 0, "every include runs downwards"),
+            ("generated data from the lowest layer", {"base/A.cpp": "#include <BinaryData.h>\n"}, 0,
+             "every include runs downwards"),
             ("upwards", {"base/A.cpp": '#include "top/C.h"\n', "top/C.h": ""}, 1,
              'base/A.cpp:1: "top/C.h" reaches up from \'base\' to \'top\''),
             ("upwards from a subfolder, after other lines", {

@@ -86,7 +86,7 @@ public:
     void process (StereoBuffer& buffer, int n) noexcept override;
     void start_note (float frequency_hz) noexcept override;
     void set_note_pitch (float frequency_hz) noexcept override { note_frequency = frequency_hz; }
-    AmModulator modulator;
+    AmpModulator modulator;
     double oversampled_sample_rate = -1.0;
     float note_frequency = 0.0f;
 };

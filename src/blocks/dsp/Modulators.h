@@ -22,9 +22,9 @@ inline Biquad make_input_highpass (bool saturate)
     return b;
 }
 
-struct AmModulator
+struct AmpModulator
 {
-    AmModulator()
+    AmpModulator()
     {
         // 4 times oversampling from construction on, so preparing never builds it late.
         oversampling_left.set_factor (2);

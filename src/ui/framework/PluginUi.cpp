@@ -237,6 +237,16 @@ void PluginUi::show_message (const juce::String& text)
         message->show_info (text);
 }
 
+void PluginUi::show_user_message (const UserMessage::Msg& message)
+{
+    if (message.text.isEmpty())
+        return;
+    if (message.is_error)
+        show_error_message (message.text);
+    else
+        show_message (message.text);
+}
+
 void PluginUi::start_uikit_updater()
 {
     set_plugin_dim();

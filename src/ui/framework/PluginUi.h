@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Logging.h"
+#include "core/UserMessage.h"
 #include "ui/framework/LayoutReader.h"
 #include "ui/framework/Layoutable.h"
 #include "ui/framework/NamedColour.h"
@@ -53,6 +54,8 @@ public:
     void select_param_widget (const juce::String& param_id);
     void show_error_message (const juce::String& text);
     void show_message (const juce::String& text);
+    // An error or an info line as the message says; an empty message shows nothing.
+    void show_user_message (const UserMessage::Msg& message);
     int get_popup_item_height() const { return getHeight() / 30; }
     std::shared_ptr<SelectionGroup> get_selection_group (const juce::String& name) { return selection_groups.get_selection_group (name); }
     void add_to_selection_group (const juce::String& name, juce::Component* component) { selection_groups.add_to_selection_group (name, component); }

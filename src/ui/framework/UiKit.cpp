@@ -34,15 +34,24 @@ void UiKit::_register (const juce::String& id, juce::Component* component)
     component->setName (id);
 }
 
-void UiKit::add (const juce::String& id, juce::Component* component, bool take_ownership)
+juce::Component* UiKit::add (const juce::String& id, juce::Component* component, bool take_ownership)
 {
     if (component == nullptr)
-        return;
-    const bool is_new = ! ids.contains (id);
+        return get (id);
     external_ids.add (id);
+    if (auto* registered = get (id); registered != nullptr && registered != component)
+    {
+        log_static_error (concat ("uikit ", name, ": ", id, " is taken, the second component is not registered"));
+        // Handed over means its maker holds no other owner: kept nowhere, it would never be freed.
+        if (take_ownership)
+            delete component;
+        return registered;
+    }
+    const bool is_new = ! ids.contains (id);
     _register (id, component);
     if (is_new && take_ownership)
         named_components.push_back (std::shared_ptr<juce::Component> (component));
+    return component;
 }
 
 juce::Component* UiKit::add_owned (const juce::String& id, std::unique_ptr<juce::Component> component, bool named)

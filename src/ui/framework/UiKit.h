@@ -23,8 +23,10 @@ public:
     ~UiKit() override;
 
     // Registers a component made elsewhere; with take_ownership the kit keeps it alive when the
-    // id was new. The component must be a Layoutable.
-    void add (const juce::String& id, juce::Component* component, bool take_ownership);
+    // id was new. An id that another component holds already keeps it: the offer is not
+    // registered (an error line), and one handed over is deleted, as add_owned does. Returns the
+    // component registered under id afterwards. The component must be a Layoutable.
+    juce::Component* add (const juce::String& id, juce::Component* component, bool take_ownership);
 
     // Registers a component made for the kit (named: the script gave the id). When the id is
     // already an external or named one the offer is deleted and the registered component stays.

@@ -175,13 +175,15 @@ juce::PopupMenu FreezeUix::make_section_menu (const juce::String& section)
 
     for (const auto& base : { get_factory_section_presets_dir(), get_user_section_presets_dir() })
     {
-        const auto names = list_section_presets (base, section);
-        if (names.isEmpty())
+        const auto folder = section_folder (base, section);
+        const auto files = folder.findChildFiles (juce::File::findFiles, false);
+        if (files.isEmpty())
             continue;
         menu.addSeparator();
-        const auto folder = section_folder (base, section);
-        for (const auto& name : names)
-            menu.addItem (name, [this, folder, section, name] { restore_section_preset (folder, section, name); });
+        // Shown upper-cased, restored by the file's own name: "pad" and "PAD" are two presets.
+        for (const auto& file : files)
+            menu.addItem (file.getFileNameWithoutExtension().toUpperCase(),
+                          [this, folder, section, name = file.getFileName()] { restore_section_preset (folder, section, name); });
     }
     menu.addSeparator();
     menu.addItem ("REVEAL DIR", [this, section] { reveal_folder (section_folder (get_user_section_presets_dir(), section)); });

@@ -1,5 +1,6 @@
 #include "ui/pages/SubPresetHandler.h"
 
+#include "ui/framework/PluginUi.h"
 #include "ui/pages/PresetNameDialog.h"
 #include "ui/widgets/ParamBinding.h"
 
@@ -80,7 +81,9 @@ void SubPresetHandler::save_as (SubPresets& library, const juce::String& name)
             preset.param_ids.add (id);
             preset.values.add ((double) param->get_value());
         }
-    library.add (preset);
+    const auto notice = library.add (preset);
+    if (auto* ui = dynamic_cast<PluginUi*> (editor))
+        ui->show_user_message (notice);
 }
 
 void SubPresetHandler::apply_sub_preset (const SubPreset& preset)

@@ -159,8 +159,11 @@ void BlockWidget::save_module_preset()
     juce::Component::SafePointer<BlockWidget> self (this);
     show_preset_name_dialog (block->short_name.toUpperCase(), "ENTER THE NAME OF THE PRESET:", presets.make_unique_name (*block), area,
                              [self] (const juce::String& name) {
-                                 if (self != nullptr)
-                                     self->presets.add_user_preset (self->block->make_block_preset (name));
+                                 if (self == nullptr)
+                                     return;
+                                 const auto notice = self->presets.add_user_preset (self->block->make_block_preset (name));
+                                 if (self->root != nullptr)
+                                     self->root->show_user_message (notice);
                              });
 }
 

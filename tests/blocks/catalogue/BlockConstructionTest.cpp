@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <set>
+#include <type_traits>
 #include <typeindex>
 
 namespace vexa
@@ -127,6 +128,7 @@ Stock take_stock (VoiceBlock& block, std::set<std::type_index>& seen)
         s.fact ("amount", b.modulator.amount, 0.0);
     });
     when<AMBlock> (block, seen, [&] (AMBlock& b) {
+        static_assert (std::is_same_v<decltype (b.modulator), AmpModulator>, "the AM block's DSP is the amplitude modulator");
         take_highpasses (s, b.modulator.highpass_left, b.modulator.highpass_right, false);
         s.smoother ("depth", b.modulator.depth);
         for (auto* slot : { &b.modulator.oversampling_left, &b.modulator.oversampling_right })

@@ -108,6 +108,28 @@ TEST_F (UiKitTest, OwnedExternalComponentLivesAsLongAsTheKit)
     EXPECT_EQ (deleted, 1);
 }
 
+TEST_F (UiKitTest, AnExternalOfferUnderATakenIdIsNotRegisteredAndFreedOnlyWhenHandedOver)
+{
+    test::InstanceLog log;
+    int deleted = 0;
+    TestWidget kept;
+    {
+        UiKit kit ("block");
+        auto* first = new CountedWidget (deleted);
+        kit.add ("prev", first, true);
+
+        EXPECT_EQ (kit.add ("prev", new CountedWidget (deleted), true), first);
+        EXPECT_EQ (deleted, 1) << "a handed-over second offer is freed at once";
+        EXPECT_EQ (kit.add ("prev", &kept, false), first);
+        EXPECT_EQ (deleted, 1) << "one the caller still owns is left alone";
+        EXPECT_NE (kept.getName(), "prev");
+        EXPECT_EQ (kit.add ("prev", first, true), first) << "the same component again is no second offer";
+        EXPECT_EQ (kit.get ("prev"), first);
+        EXPECT_EQ (log.count_lines_containing ("uikit block: prev is taken"), 2);
+    }
+    EXPECT_EQ (deleted, 2) << "the registered one goes with the kit, once";
+}
+
 TEST_F (UiKitTest, OnlyCheckedAndTypedLookupsLogAMissingId)
 {
     test::InstanceLog log;

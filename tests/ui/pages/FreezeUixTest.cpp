@@ -161,6 +161,34 @@ TEST_F (FreezeUixTest, SectionPresetsSpelledInLowerCaseRestore)
     EXPECT_NEAR (gain->float_value->get_value01(), 0.25f, 1.0e-4f);
 }
 
+// Names that differ only in case are two files where case counts: each entry restores its own.
+TEST_F (FreezeUixTest, SectionMenuEntriesRestoreTheirOwnFileByItsExactName)
+{
+    auto gain = param ("osc1_chain_mix");
+    ASSERT_NE (gain, nullptr);
+    const auto folder = uix->section_folder (get_user_section_presets_dir(), "OSC1");
+    for (auto [name, value] : { std::pair { "pad", 0.25f }, std::pair { "PAD", 0.75f } })
+    {
+        gain->float_value->set_value01 (value);
+        ASSERT_TRUE (uix->save_section_preset ("OSC1", "TMP"));
+        ASSERT_TRUE (folder.getChildFile ("TMP").moveFileTo (folder.getChildFile (name)));
+    }
+
+    juce::Array<float> restored;
+    auto menu = uix->make_section_menu ("OSC1");
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == "PAD")
+        {
+            gain->float_value->set_value01 (0.5f);
+            it.getItem().action();
+            restored.add (gain->float_value->get_value01());
+        }
+    ASSERT_EQ (restored.size(), 2);
+    std::sort (restored.begin(), restored.end());
+    EXPECT_NEAR (restored[0], 0.25f, 1.0e-4f);
+    EXPECT_NEAR (restored[1], 0.75f, 1.0e-4f);
+}
+
 TEST_F (FreezeUixTest, UnreadableSectionPresetsChangeNothing)
 {
     ASSERT_TRUE (uix->save_section_preset ("FIL", "F"));

@@ -68,6 +68,15 @@ protected:
 };
 }
 
+// Opening the editor of an instance nobody has touched shows nothing to save, however long it runs.
+TEST_F (SaveUixTest, AnUntouchedInstanceWithItsEditorHasNothingToSave)
+{
+    pump_message_loop (2500);
+    editor->on_tick();
+    EXPECT_FALSE (model().state->is_dirty());
+    EXPECT_EQ (save_button()->text_clr.name, "shade5");
+}
+
 TEST_F (SaveUixTest, TheSaveButtonShowsUnsavedChangesFromTheNextTick)
 {
     ASSERT_TRUE (atoms_at_start);
