@@ -36,8 +36,16 @@ struct ChordRig
         model.store_nmf_set (set, 2);
         const auto filters = model.get_fil_chain()->blocks_of_type (vexa::block_type_info (vexa::BlockType::AnalogFilter).type_id);
         if (! filters.isEmpty() && model.fil_strip->add_block (*filters.getFirst()).isValid())
-            if (auto on = filters.getFirst()->is_on_param)
-                on->set_value01 (1.0f);
+        {
+            auto& filter = *filters.getFirst();
+            if (filter.is_on_param != nullptr)
+                filter.is_on_param->set_value01 (1.0f);
+            // The tracking ladder of the start-up sound.
+            for (const auto& p : filter.params)
+                for (const auto& [id, value] : { std::pair { "_Cutoff", 1800.0f }, { "_Reso", 0.35f }, { "_Track", 0.5f }, { "_Type", 1.0f } })
+                    if (p != nullptr && p->description.id.endsWith (id))
+                        p->set_value (value);
+        }
         processor->prepareToPlay (rate, host_block);
         buffer.setSize (2, host_block);
         midi.ensureSize (4096);
