@@ -1,14 +1,9 @@
-#include "blocks/catalogue/BlockTypeInfo.h"
-#include "engine/BlockChain.h"
-#include "engine/BlockStripState.h"
 #include "engine/TheSynth.h"
-#include "engine/VoiceBlock.h"
 #include "model/TheModel.h"
-#include "params/PluginParam.h"
 #include "platform/KnownFolders.h"
 #include "processor/TheProcessor.h"
 
-#include "../tests/sources/TestSets.h"
+#include "../tests/model/LadderSound.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,8 +15,7 @@ constexpr double rate = 48000.0;
 constexpr int host_block = 64;
 constexpr int chord_size = 8;
 
-// The whole plug-in processor with a sound like the start-up one: a harmonic set in both
-// oscillators and the lowpass in the filter strip, at 64-sample host blocks.
+// The whole plug-in processor with a sound like the start-up one, at 64-sample host blocks.
 struct ChordRig
 {
     ChordRig()
@@ -30,22 +24,7 @@ struct ChordRig
         vexa::platform::set_root_override (vexa::platform::KnownRoot::appdata, folders.getFile().getChildFile ("appdata"));
         vexa::platform::set_root_override (vexa::platform::KnownRoot::programdata, folders.getFile().getChildFile ("programdata"));
         processor = std::make_unique<vexa::TheProcessor>();
-        auto& model = static_cast<vexa::TheModel&> (*processor->model);
-        const auto set = vexa::test::harmonic_set (40, 0.8f)->to_var();
-        model.store_nmf_set (set, 1);
-        model.store_nmf_set (set, 2);
-        const auto filters = model.get_fil_chain()->blocks_of_type (vexa::block_type_info (vexa::BlockType::AnalogFilter).type_id);
-        if (! filters.isEmpty() && model.fil_strip->add_block (*filters.getFirst()).isValid())
-        {
-            auto& filter = *filters.getFirst();
-            if (filter.is_on_param != nullptr)
-                filter.is_on_param->set_value01 (1.0f);
-            // The tracking ladder of the start-up sound.
-            for (const auto& p : filter.params)
-                for (const auto& [id, value] : { std::pair { "_Cutoff", 1800.0f }, { "_Reso", 0.35f }, { "_Track", 0.5f }, { "_Type", 1.0f } })
-                    if (p != nullptr && p->description.id.endsWith (id))
-                        p->set_value (value);
-        }
+        vexa::test::use_ladder_sound (static_cast<vexa::TheModel&> (*processor->model));
         processor->prepareToPlay (rate, host_block);
         buffer.setSize (2, host_block);
         midi.ensureSize (4096);

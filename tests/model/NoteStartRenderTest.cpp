@@ -1,12 +1,5 @@
+#include "LadderSound.h"
 #include "processor/ProcessorTestKit.h"
-
-#include "blocks/catalogue/BlockTypeInfo.h"
-#include "engine/BlockChain.h"
-#include "engine/BlockStripState.h"
-#include "engine/VoiceBlock.h"
-#include "model/TheModel.h"
-#include "params/PluginParam.h"
-#include "sources/TestSets.h"
 
 #include <gtest/gtest.h>
 
@@ -52,28 +45,15 @@ const NoteStartCase note_start_cases[] = {
 
 void PrintTo (const NoteStartCase& c, std::ostream* os) { *os << c.name; }
 
-// The whole processor with a sound like the start-up one: a harmonic set and the tracking ladder
-// lowpass, whose states the note's settling before it is heard fills.
+// The whole processor with a sound like the start-up one, whose ladder states the note's
+// settling before it is heard fills.
 class NoteStartRenderTest : public test::ProcessorTest, public ::testing::WithParamInterface<NoteStartCase>
 {
 protected:
     std::vector<float> render (const NoteStartCase& c, bool each_settles_alone)
     {
         auto processor = std::make_unique<TheProcessor>();
-        auto& model = static_cast<TheModel&> (*processor->model);
-        model.store_nmf_set (test::harmonic_set()->to_var(), 1);
-        const auto filters = model.get_fil_chain()->blocks_of_type (block_type_info (BlockType::AnalogFilter).type_id);
-        EXPECT_FALSE (filters.isEmpty());
-        if (! filters.isEmpty() && model.fil_strip->add_block (*filters.getFirst()).isValid())
-        {
-            auto& filter = *filters.getFirst();
-            if (filter.is_on_param != nullptr)
-                filter.is_on_param->set_value01 (1.0f);
-            for (const auto& p : filter.params)
-                for (const auto& [id, value] : { std::pair { "_Cutoff", 1800.0f }, { "_Reso", 0.35f }, { "_Track", 0.5f }, { "_Type", 1.0f } })
-                    if (p != nullptr && p->description.id.endsWith (id))
-                        p->set_value (value);
-        }
+        EXPECT_TRUE (test::use_ladder_sound (static_cast<TheModel&> (*processor->model)));
         processor->prepareToPlay (rate, host_block);
 
         std::vector<float> out;
