@@ -233,6 +233,53 @@ void TheSynth::render_voices (juce::AudioBuffer<float>&, int, int n) noexcept
     }
 }
 
+void TheSynth::post_render (StereoBuffer&, juce::MidiBuffer&, int) noexcept
+{
+    _warm_up_started_voices();
+}
+
+void TheSynth::handleMidiEvent (const juce::MidiMessage& message)
+{
+    // A note-on reaches other voices only through noteAdded and noteReleased.
+    if (! message.isNoteOn())
+        _warm_up_started_voices();
+    Synth::handleMidiEvent (message);
+}
+
+void TheSynth::noteAdded (juce::MPENote note)
+{
+    // Without an idle voice the note takes over a sounding one, which may be still to settle.
+    bool idle_voice = false;
+    for (auto* v : voices)
+        idle_voice = idle_voice || ! v->isActive();
+    if (! idle_voice)
+        _warm_up_started_voices();
+    Synth::noteAdded (note);
+}
+
+void TheSynth::noteReleased (juce::MPENote note)
+{
+    _warm_up_started_voices();
+    Synth::noteReleased (note);
+}
+
+void TheSynth::renderNextSubBlock (juce::AudioBuffer<float>& buffer, int start, int n)
+{
+    _warm_up_started_voices();
+    Synth::renderNextSubBlock (buffer, start, n);
+}
+
+void TheSynth::_warm_up_started_voices() noexcept
+{
+    std::array<TheVoice*, max_voices> starting;
+    int count = 0;
+    for (int i = 0; i < voices.size() && count < max_voices; ++i)
+        if (auto* v = get_voice (i); v->is_warmup_pending())
+            starting[(size_t) count++] = v;
+    if (count > 0)
+        TheVoice::warm_up (starting.data(), count);
+}
+
 void TheSynth::clear_buses (StereoBuffer&, int n) noexcept
 {
     if (n <= 0)

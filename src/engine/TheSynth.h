@@ -85,6 +85,14 @@ public:
     // Each voice's oscillator first, then the filter chains of all voices together (their cores
     // side by side), then each voice's filter mix and envelope into the buses, in voice order.
     void render_voices (juce::AudioBuffer<float>& buffer, int start, int n) noexcept override;
+    void post_render (StereoBuffer& output, juce::MidiBuffer& midi, int n) noexcept override;
+
+    // Voices started by note-ons at one position settle together, before any other event or
+    // the next stretch of rendering can reach them: each ends as if it had settled at its start.
+    void handleMidiEvent (const juce::MidiMessage& message) override;
+    void noteAdded (juce::MPENote note) override;
+    void noteReleased (juce::MPENote note) override;
+    void renderNextSubBlock (juce::AudioBuffer<float>& buffer, int start, int n) override;
 
     Model* model = nullptr;
     std::shared_ptr<PluginParam> mono_mode, porta_mode, legato_time, poly;
@@ -101,6 +109,7 @@ public:
 
 private:
     void _reset_now() noexcept;
+    void _warm_up_started_voices() noexcept;
 
     std::atomic<bool> _reset_requested { false };
 };

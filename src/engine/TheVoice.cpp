@@ -5,9 +5,11 @@
 #include "engine/Model.h"
 #include "engine/TheOsc.h"
 #include "engine/TheSynth.h"
+#include "engine/VoiceBlock.h"
 #include "params/PluginParam.h"
 #include "sources/Wt4Sample.h"
 
+#include <array>
 #include <cmath>
 
 namespace vexa
@@ -179,6 +181,11 @@ void TheVoice::render_block (StereoBuffer& out, int n) noexcept
 BlockChain* TheVoice::render_front (int n) noexcept
 {
     pass = Pass::skipped;
+    if (warmup_pending)
+    {
+        TheVoice* self = this;
+        warm_up (&self, 1);
+    }
     if (kill_requested.load())
     {
         end_note();
@@ -296,13 +303,57 @@ void TheVoice::on_note_start()
 
     // Oscillator and filter section settle before the first heard block; the envelope, the
     // level and send ramps and the modulation sources stand still meanwhile.
-    juce::FloatVectorOperations::clear (warmup_buffer.left.data, warmup_buffer.left.size);
-    juce::FloatVectorOperations::clear (warmup_buffer.right.data, warmup_buffer.right.size);
-    for (int done = 0; done < warmup_samples;)
+    warmup_pending = true;
+    if (book->mono)
     {
-        const int m = juce::jmin (warmup_samples - done, block_size);
-        render_block (warmup_buffer, m);
-        done += m;
+        TheVoice* self = this;
+        warm_up (&self, 1);
+    }
+}
+
+void TheVoice::warm_up (TheVoice* const* voices, int count) noexcept
+{
+    constexpr auto group = (size_t) VoiceBlock::max_group;
+    for (int first = 0; first < count; first += (int) group)
+    {
+        const int size = juce::jmin (count - first, (int) group);
+        std::array<TheVoice*, group> starting;
+        int starting_count = 0;
+        for (int i = 0; i < size; ++i)
+        {
+            auto* v = voices[first + i];
+            if (! v->warmup_pending)
+                continue;
+            v->warmup_pending = false;
+            juce::FloatVectorOperations::clear (v->warmup_buffer.left.data, v->warmup_buffer.left.size);
+            juce::FloatVectorOperations::clear (v->warmup_buffer.right.data, v->warmup_buffer.right.size);
+            starting[(size_t) starting_count++] = v;
+        }
+
+        for (int done = 0; done < warmup_samples;)
+        {
+            const int m = juce::jmin (warmup_samples - done, block_size);
+            // What render_block does for one voice, with the chains of all run together.
+            std::array<bool, group> mixing {};
+            std::array<BlockChain*, group> chains {};
+            std::array<StereoBuffer*, group> buffers {};
+            int chain_count = 0;
+            for (int i = 0; i < starting_count; ++i)
+            {
+                auto* v = starting[(size_t) i];
+                mixing[(size_t) i] = v->_render_osc (v->warmup_buffer, m);
+                if (mixing[(size_t) i] && v->fil_chain != nullptr)
+                {
+                    chains[(size_t) chain_count] = v->fil_chain.get();
+                    buffers[(size_t) chain_count++] = v->section_buffer;
+                }
+            }
+            BlockChain::process_group (chains.data(), buffers.data(), chain_count, m, 1.0f);
+            for (int i = 0; i < starting_count; ++i)
+                if (mixing[(size_t) i])
+                    starting[(size_t) i]->_mix_filter_section (starting[(size_t) i]->warmup_buffer, m);
+            done += m;
+        }
     }
 }
 

@@ -59,6 +59,8 @@ public:
     BlockChain* render_front (int n) noexcept;
     void render_back (int n) noexcept;
 
+    // Mono voices settle at once; others stay pending until warm_up, which the synthesiser runs
+    // for all voices started together before anything else reaches them.
     void on_note_start() override;
     void render (StereoBuffer& view, int n) noexcept override;
     void on_note_end() override;
@@ -67,6 +69,10 @@ public:
 
     // Samples of oscillator and filter section run, and discarded, before a note is heard.
     static constexpr int warmup_samples = 128;
+    // The pending settling of each voice given, their filter chains side by side: every voice ends
+    // as its own warm-up alone would leave it, for a fraction of the cost when a chord starts.
+    static void warm_up (TheVoice* const* voices, int count) noexcept;
+    bool is_warmup_pending() const noexcept { return warmup_pending; }
 
     Model* model = nullptr;
     TheSynth* the_synth = nullptr;
@@ -88,6 +94,8 @@ private:
     // What the last render_front left for render_back.
     enum class Pass { skipped, dry, filtered };
     Pass pass = Pass::skipped;
+    // Started, not yet settled (audio thread).
+    bool warmup_pending = false;
 
     // The oscillator module into out; true when the filter section runs (its input in section_buffer).
     bool _render_osc (StereoBuffer& out, int n) noexcept;
