@@ -2,7 +2,9 @@
 
 #include "core/ThePluginState.h"
 #include "modulation/ModStripState.h"
+#include "ids/StateIds.h"
 #include "ui/modulation/ModSrcItemWidgets.h"
+#include "ui/modulation/ModSrcPages.h"
 #include "ui/framework/layouts/BoxLayouts.h"
 #include "ui/framework/layouts/TabbedLayout.h"
 #include "ui/modulation/ModMatrixWidget.h"
@@ -261,16 +263,24 @@ public:
         return checker.faults;
     }
 
+    // The source's page on the modulation tab; kinds the editor cannot add get their page
+    // placed there directly.
     void select_source (const juce::String& type)
     {
         auto& strip = *model().mod_strip_state;
-        juce::String uuid;
-        if (type == "MAIN_ADSR")
-            uuid = strip.get_tree().getChild (0).getProperty ("object_id").toString();
-        else
-            uuid = strip.add_mod_src (type).getProperty ("object_id").toString();
         press ("mod_btn");
-        strip._selected_mod_src_uuid->set (uuid);
+        const auto node = type == "MAIN_ADSR" ? strip.get_tree().getChild (0) : strip.add_mod_src (type);
+        if (node.isValid())
+        {
+            strip._selected_mod_src_uuid->set (node.getProperty ("object_id").toString());
+            return;
+        }
+        juce::ValueTree tree { juce::Identifier (type) };
+        tree.setProperty (StateIds::MOD_SRC_INDEX, 1, nullptr);
+        tree.setProperty (StateIds::object_id, "PLACED_" + type, nullptr);
+        auto* tabs = widget<TabbedLayout> ("mod_tab");
+        tabs->add_tab (create_mod_src_page (editor.get(), processor.get(), tree), "PLACED_" + type);
+        tabs->select_tab ("PLACED_" + type);
     }
 
     std::unique_ptr<TheUixBase> uix;
