@@ -17,18 +17,18 @@ struct ColumnSpec
     int id;
     int width;
     int flags;
-    float share;  // of the matrix's width, in 23rds
+    float share;  // of the matrix's width, in parts of all shares together
 };
 
-// The last column runs past the right edge (25.5 of 23 parts): clipped, since the table never
-// scrolls sideways.
+// The shares together fill the matrix's width exactly: the table never scrolls sideways, so a
+// wider sum would clip the last column.
 const ColumnSpec columns[] = {
-    { "REMOVE", ModMatrixWidget::remove_column, 30, 257, 3.0f },
+    { "REMOVE", ModMatrixWidget::remove_column, 30, 257, 3.5f },
     { "MOD SRC", ModMatrixWidget::src_column, 70, 17, 3.5f },
     { "DEPTH", ModMatrixWidget::depth_column, 40, 17, 3.0f },
     { "PARAM", ModMatrixWidget::param_column, 100, 17, 5.0f },
     { "SECTION", ModMatrixWidget::section_column, 100, 17, 5.0f },
-    { "MODULE", ModMatrixWidget::module_column, 100, 17, 6.0f },
+    { "MODULE", ModMatrixWidget::module_column, 100, 17, 5.5f },
 };
 
 juce::String short_source_name (const juce::String& name)
@@ -339,8 +339,11 @@ void ModMatrixWidget::resized()
     header.setColour (juce::TableHeaderComponent::outlineColourId, header_line_clr.get());
 
     table.setRowHeight (juce::jmax (1, (int) ((float) h / (n_lines + 2.0f))));
+    float shares = 0.0f;
     for (const auto& c : columns)
-        header.setColumnWidth (c.id, (int) ((float) w * c.share / 23.0f));
+        shares += c.share;
+    for (const auto& c : columns)
+        header.setColumnWidth (c.id, (int) ((float) w * c.share / shares));
     const int header_height = (int) ((float) h * 1.5f / (n_lines + 2.0f));
     table.setHeaderHeight (header_height);
     header.setBounds (header.getX(), header.getY(), w, header_height);

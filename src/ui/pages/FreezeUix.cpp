@@ -148,6 +148,8 @@ void FreezeUix::init_respond_to_useractions()
     on_click ("dice", [this] { start_randomizing(); });
     on_mouse_up ("dice", this, [this] { stop_randomizing(); });
     on_click ("osc1_burger", [this] { show_popup_for_section ("OSC1"); });
+    on_click ("freeze_prev", [this] { step_section_preset ("OSC1", -1); });
+    on_click ("freeze_next", [this] { step_section_preset ("OSC1", 1); });
     on_click ("fx1_burger", [this] { show_popup_for_section ("FX1"); });
     on_click ("fil_burger", [this] { show_popup_for_section ("FIL"); });
     on_right_mouse_down ("midi_btn", [this] { show_popup_for_section ("ARP"); });
@@ -258,6 +260,24 @@ bool FreezeUix::save_section_preset (const juce::String& section, const juce::St
         return false;
     }
     return true;
+}
+
+void FreezeUix::step_section_preset (const juce::String& section, int step)
+{
+    std::vector<std::pair<juce::File, juce::String>> presets;
+    for (const auto& base : { get_factory_section_presets_dir(), get_user_section_presets_dir() })
+        for (const auto& name : list_section_presets (base, section))
+            presets.emplace_back (section_folder (base, section), name);
+    if (presets.empty())
+    {
+        log_static ("No section presets of " + section + " to step through");
+        return;
+    }
+    const int n = (int) presets.size();
+    auto found = stepped.find (section);
+    int i = found == stepped.end() ? (step > 0 ? 0 : n - 1) : ((found->second + step) % n + n) % n;
+    stepped[section] = i;
+    restore_section_preset (presets[(size_t) i].first, section, presets[(size_t) i].second);
 }
 
 void FreezeUix::restore_section_preset (const juce::File& folder, const juce::String& section, const juce::String& name)

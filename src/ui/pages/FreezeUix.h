@@ -3,6 +3,7 @@
 #include "ui/pages/TheUixBase.h"
 
 #include <functional>
+#include <map>
 
 // The section menus and the dice. A section preset keeps one section of the sound (the values of
 // its parameter group and its module strip) in a small file; restoring one replaces just that
@@ -28,6 +29,9 @@ public:
     juce::ValueTree make_section_tree (const juce::String& section);
     bool save_section_preset (const juce::String& section, const juce::String& name);
     void restore_section_preset (const juce::File& folder, const juce::String& section, const juce::String& name);
+    // Restores the next (step 1) or previous (step -1) of the section's presets in the menu's
+    // order, factory ones first, wrapping around; the first step forward restores the first.
+    void step_section_preset (const juce::String& section, int step);
     void reset_section (const juce::String& section);
     juce::StringArray list_section_presets (const juce::File& base, const juce::String& section);
     juce::File section_folder (const juce::File& base, const juce::String& section);
@@ -49,6 +53,8 @@ public:
     juce::StringArray sections { "ARP", "OSC1", "FIL", "FX1", "IRIS1", "MOD" };
     bool auto_random = false;
     int countdown = -1;
+    // Per section, the place in its preset list that the arrows restored last.
+    std::map<juce::String, int> stepped;
 
     // Seams: the name dialog (calls back only with a confirmed name), the file browser and the
     // load-and-locate action of the preset file actions.

@@ -50,10 +50,13 @@ void MainTabUix::init_respond_to_pluginstate()
 {
     on_param_change ("osc1_chain_on", [this] { update_osc_chain_look ("osc1"); });
     update_osc_chain_look ("osc1");
+    // The MIDI page's play and setup panels act without the MIDI chain, so only the chain's own
+    // modules grey with its switch; the filter and FX pages hold nothing but their chain.
     for (auto* chain : { "fil", "fx1", "midi" })
     {
         const juce::String param = juce::String (chain) + "_on";
-        for (auto* suffix : { "_tab", "_on", "_btn", "_btn_indicator" })
+        const bool whole_page = juce::String (chain) != "midi";
+        for (auto* suffix : { whole_page ? "_tab" : "_strip", "_on", "_btn", "_btn_indicator" })
             connect_on_off (param, chain + juce::String (suffix));
     }
     on_click ("browse_top", this, [this] { switch_to_tab ("browse_btn"); });

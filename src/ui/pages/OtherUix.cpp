@@ -32,8 +32,9 @@ OtherUix::~OtherUix()
 
 void OtherUix::init_respond_to_pluginstate()
 {
-    connect_on_off ("mono_mode", "legato_layout");
-    connect_on_off ("porta_mode", "porta_layout");
+    // A switch greys what it disables, never itself: an unlit MONO or GLISS must still read as
+    // a control to click.
+    connect_on_off ("mono_mode", "legato_row");
     connect_on_off ("porta_mode", "leg_time");
     if (model != nullptr && model->plugin_state != nullptr)
         model->plugin_state->_on_preset_notes_change.add_connection (this, [this] { update_preset_notes(); });

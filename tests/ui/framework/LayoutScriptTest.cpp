@@ -135,9 +135,6 @@ TEST_F (LayoutScriptTest, EveryBlockBuildsWithoutErrors)
     const juce::StringArray unplaced {
         "plugin_ui",                    // the root
         "browse_col_4",                 // the browser binds four filter columns
-        "freeze_prev", "freeze_next",   // no page steps through section presets
-        "ombrex_logo",                  // the title row writes the name instead
-        "tooltips",                     // no help line in the title or tab rows yet
     };
     for (const auto& id : editor->kit.external_ids)
     {

@@ -78,7 +78,7 @@ TEST_F (TheUiTest, OpensAt800WithTheEmbeddedLayout)
     ASSERT_NE (master, nullptr);
     EXPECT_EQ (master->getBounds(), editor->getLocalBounds());
     EXPECT_FLOAT_EQ (master->corner_size, 0.015f);
-    EXPECT_EQ (editor->kit.get ("title_label")->getParentComponent(), editor->kit.get ("title_row"));
+    EXPECT_EQ (editor->kit.get ("ombrex_logo")->getParentComponent(), editor->kit.get ("title_row"));
 
     EXPECT_EQ (juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::TextEditor::backgroundColourId).getARGB(), 0xff1f1f1fu);
 

@@ -79,8 +79,8 @@ TEST_F (ModMatrixTest, ColumnsRowsAndTextFollowTheMatrixSize)
     auto& header = m.table.getHeader();
     struct Case { int index; const char* title; int id; int width; };
     const Case cases[] = {
-        { 0, "REMOVE", 6, 30 }, { 1, "MOD SRC", 1, 35 }, { 2, "DEPTH", 5, 30 },
-        { 3, "PARAM", 4, 50 },  { 4, "SECTION", 2, 50 }, { 5, "MODULE", 3, 60 },
+        { 0, "REMOVE", 6, 31 }, { 1, "MOD SRC", 1, 31 }, { 2, "DEPTH", 5, 27 },
+        { 3, "PARAM", 4, 45 },  { 4, "SECTION", 2, 45 }, { 5, "MODULE", 3, 49 },
     };
     ASSERT_EQ (header.getNumColumns (true), 6);
     for (const auto& c : cases)
@@ -89,6 +89,8 @@ TEST_F (ModMatrixTest, ColumnsRowsAndTextFollowTheMatrixSize)
         EXPECT_EQ (header.getColumnName (c.id), c.title);
         EXPECT_EQ (header.getColumnWidth (c.id), c.width) << c.title;
     }
+    // The last column ends inside the matrix.
+    EXPECT_LE (header.getTotalWidth(), 230);
     EXPECT_EQ (m.table.getRowHeight(), 20);
     EXPECT_EQ (m.table.getHeaderHeight(), 30);
     EXPECT_FLOAT_EQ (m.get_text_height(), 16.0f);

@@ -189,6 +189,32 @@ TEST_F (FreezeUixTest, SectionMenuEntriesRestoreTheirOwnFileByItsExactName)
     EXPECT_NEAR (restored[1], 0.75f, 1.0e-4f);
 }
 
+TEST_F (FreezeUixTest, TheOscillatorArrowsStepThroughItsSectionPresetsAndWrapAround)
+{
+    auto mix = param ("osc1_chain_mix");
+    ASSERT_NE (mix, nullptr);
+    // Nothing to step through: nothing changes.
+    mix->float_value->set_value01 (0.5f);
+    press ("freeze_next");
+    EXPECT_NEAR (mix->float_value->get_value01(), 0.5f, 1.0e-4f);
+
+    for (auto [name, value] : { std::pair { "A", 0.1f }, { "B", 0.2f }, { "C", 0.3f } })
+    {
+        mix->float_value->set_value01 (value);
+        ASSERT_TRUE (uix->save_section_preset ("OSC1", name));
+    }
+    const auto listed = uix->list_section_presets (get_user_section_presets_dir(), "OSC1");
+    auto value_of = [&listed] (int i) { return listed[i] == "A" ? 0.1f : listed[i] == "B" ? 0.2f : 0.3f; };
+    struct Case { const char* arrow; int place; };
+    const Case cases[] = { { "freeze_next", 0 }, { "freeze_next", 1 }, { "freeze_prev", 0 }, { "freeze_prev", 2 }, { "freeze_next", 0 } };
+    for (const auto& c : cases)
+    {
+        mix->float_value->set_value01 (0.9f);
+        press (c.arrow);
+        EXPECT_NEAR (mix->float_value->get_value01(), value_of (c.place), 1.0e-4f) << c.arrow << " " << c.place;
+    }
+}
+
 TEST_F (FreezeUixTest, UnreadableSectionPresetsChangeNothing)
 {
     ASSERT_TRUE (uix->save_section_preset ("FIL", "F"));

@@ -64,9 +64,12 @@ TEST_F (MainTabUixTest, PagesThatDoNotComeFromTheButtonsStillUpdateModelAndLooks
 
 TEST_F (MainTabUixTest, SwitchedOffChainsAreGreyedOutWithTheirButtons)
 {
-    struct Case { const char* param; juce::StringArray widgets; };
-    const Case cases[] = { { "fil_on", { "fil_tab", "fil_on", "fil_btn", "fil_btn_indicator" } },
-                           { "osc1_chain_on", { "osc1_strip", "osc1_mix_lo", "osc1_on", "osc1_btn", "osc1_btn_indicator" } } };
+    // What a switch leaves working stays as it is.
+    struct Case { const char* param; juce::StringArray widgets; juce::StringArray never; };
+    const Case cases[] = { { "fil_on", { "fil_tab", "fil_on", "fil_btn", "fil_btn_indicator" }, {} },
+                           { "osc1_chain_on", { "osc1_strip", "osc1_mix_lo", "osc1_on", "osc1_btn", "osc1_btn_indicator" }, {} },
+                           { "midi_on", { "midi_strip", "midi_on", "midi_btn", "midi_btn_indicator" },
+                             { "midi_tab", "play_row", "mono_btn", "setup_panel", "notes_row" } } };
     auto* tabs = editor->uixs->get<MainTabUix>();
     for (const auto& c : cases)
     {
@@ -77,6 +80,8 @@ TEST_F (MainTabUixTest, SwitchedOffChainsAreGreyedOutWithTheirButtons)
             tabs->set_param_value (c.param, v);
             for (auto& w : c.widgets)
                 EXPECT_EQ (widget<Layoutable> (w)->is_greyed_out(), v < 0.5f) << c.param << " " << w;
+            for (auto& w : c.never)
+                EXPECT_FALSE (widget<Layoutable> (w)->is_greyed_out()) << c.param << " " << w;
         }
     }
 }

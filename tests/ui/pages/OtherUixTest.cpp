@@ -137,6 +137,20 @@ TEST_F (OtherUixTest, FxSendIsGreyedWhileTheFxChainIsEmpty)
     EXPECT_TRUE (send->is_greyed_out());
 }
 
+TEST_F (OtherUixTest, PlaySwitchesGreyWhatTheyDisableButNeverThemselves)
+{
+    struct Case { float mono, porta; bool gliss_grey, time_grey; };
+    const Case cases[] = { { 0, 0, true, true }, { 0, 1, true, true }, { 1, 0, false, true }, { 1, 1, false, false } };
+    for (const auto& c : cases)
+    {
+        uix().set_param_value ("mono_mode", c.mono);
+        uix().set_param_value ("porta_mode", c.porta);
+        EXPECT_FALSE (widget<Layoutable> ("mono_btn")->is_greyed_out()) << c.mono << c.porta;
+        EXPECT_EQ (widget<Layoutable> ("porta_btn")->is_greyed_out(), c.gliss_grey) << c.mono << c.porta;
+        EXPECT_EQ (widget<Layoutable> ("leg_time")->is_greyed_out(), c.time_grey) << c.mono << c.porta;
+    }
+}
+
 TEST_F (OtherUixTest, LeavingTheNotesUnchangedMakesNoUndoStep)
 {
     auto* notes = widget<TextEdit> ("preset_notes");

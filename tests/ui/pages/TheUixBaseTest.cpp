@@ -85,7 +85,7 @@ TEST_F (TheUixBaseTest, MissingWidgetsAreLoggedAndLeftAlone)
     TheUixBase base (editor.get());
     EXPECT_EQ (base.get<juce::Button> ("no such widget"), nullptr);
     // A widget of another kind counts as missing.
-    EXPECT_EQ (base.get<juce::Button> ("title_label"), nullptr);
+    EXPECT_EQ (base.get<juce::Button> ("setup_label"), nullptr);
     base.set_label_text ("no such widget", "x");
     base.set_slider_text ("no such slider", "x");
     base.connect_on_off ("fil_on", "no such widget");
@@ -184,11 +184,11 @@ TEST_F (TheUixBaseTest, BpmLabelIsWrittenOnlyWhenTheTempoChanges)
     base.set_param_value ("cfo1_SYNC", 0.0f);
     base.set_param_real_value ("cfo1_BPM", 120.4);
     float cache = -1.0f;
-    base._update_bpm_label ("cfo1_SYNC", "cfo1_BPM", "title_label", cache);
-    auto* label = widget<TextLabel> ("title_label");
+    base._update_bpm_label ("cfo1_SYNC", "cfo1_BPM", "setup_label", cache);
+    auto* label = widget<TextLabel> ("setup_label");
     EXPECT_EQ (label->text, juce::String (std::round (base.get_param_value ("cfo1_BPM")), 0));
     label->set_text ("touched");
-    base._update_bpm_label ("cfo1_SYNC", "cfo1_BPM", "title_label", cache);
+    base._update_bpm_label ("cfo1_SYNC", "cfo1_BPM", "setup_label", cache);
     EXPECT_EQ (label->text, "touched");
 }
 
