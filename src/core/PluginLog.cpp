@@ -71,11 +71,19 @@ PluginLog::PluginLog()
 
 PluginLog::~PluginLog()
 {
-    // Static lines from now on find no log instead of one that is going away.
+    // Static lines from now on find no log instead of one that is going away. Logs need not go
+    // in the reverse order of their making: one that is not the current one leaves the chain
+    // where it stands, so no later log hands the current role back to it.
     {
         const std::lock_guard<std::mutex> hold (current_log_use);
         auto* self = this;
-        current_log.compare_exchange_strong (self, previous_);
+        if (! current_log.compare_exchange_strong (self, previous_))
+            for (auto* later = self; later != nullptr; later = later->previous_)
+                if (later->previous_ == this)
+                {
+                    later->previous_ = previous_;
+                    break;
+                }
     }
 
     log ("Detach from " + host_description_, no_id);

@@ -5,6 +5,7 @@
 #include "platform/KnownFolders.h"
 #include "support/TestEnvironment.h"
 
+#include <array>
 #include <atomic>
 #include <regex>
 #include <thread>
@@ -179,6 +180,41 @@ TEST_F (PluginLogTest, StaticLinesWithoutALogAreDroppedAndTheLastLineIsTheDetach
     EXPECT_EQ (after_stamp (all[all.size() - 1]), detach);
     EXPECT_FALSE (log_file().loadFileAsString().contains ("before"));
     EXPECT_FALSE (log_file().loadFileAsString().contains ("after"));
+}
+
+// Logs may go in any order (a test rig replaced by a new one, instances closed as the host
+// likes): the current log is always the latest one still alive, and the one from before once
+// all of them are gone, never one that has been destroyed.
+TEST_F (PluginLogTest, TheCurrentLogIsTheLatestLiveOneInAnyOrderOfClosing)
+{
+    struct Case
+    {
+        const char* what;
+        std::array<int, 3> closing_order;
+    };
+    const Case cases[] = {
+        { "reverse of making", { 2, 1, 0 } },
+        { "order of making", { 0, 1, 2 } },
+        { "middle first", { 1, 0, 2 } },
+        { "middle last", { 0, 2, 1 } },
+    };
+
+    auto* const before = PluginLog::get_current();
+    for (auto& c : cases)
+    {
+        std::array<std::unique_ptr<PluginLog>, 3> logs;
+        for (auto& l : logs)
+            l = std::make_unique<PluginLog>();
+        for (int i : c.closing_order)
+        {
+            logs[(size_t) i].reset();
+            PluginLog* expected = before;
+            for (auto& l : logs)
+                if (l != nullptr)
+                    expected = l.get();
+            EXPECT_EQ (PluginLog::get_current(), expected) << c.what << ", after closing log " << i;
+        }
+    }
 }
 
 TEST_F (PluginLogTest, AnOldFileIsCutToItsTailAtALineBreak)
