@@ -419,10 +419,15 @@ TEST_F (TheModelTest, PanicStopsTheVoicesAndComesBeforeEveryStateSwitch)
 
     render_blocks (midi, 16);
     ASSERT_EQ (m.midi_chain->note_off_sweep.load(), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 0);
+    render_blocks (midi, 1);
+    ASSERT_EQ (active(), 1);
     juce::MemoryBlock chunk;
     m.get_state_information (chunk);
     m.set_state_information (chunk.getData(), (int) chunk.getSize());
-    EXPECT_EQ (m.midi_chain->note_off_sweep.load(), BlockChain::sweep_length);
+    render_blocks (midi, 1);
+    EXPECT_EQ (active(), 0) << "the switch's panic stopped the note";
+    EXPECT_EQ (m.recorder.held_notes, 0);
 }
 
 // Notes come and go on the audio thread: once the first notes have been played, neither the
@@ -936,6 +941,63 @@ TEST_F (TheModelTest, TheArpeggiatorPlaysItsStepsAtTheTempo)
     EXPECT_EQ (notes, std::vector<int> ({ 57, 69, 57, 69 }));
     for (size_t i = 1; i < note_start_blocks.size(); ++i)
         EXPECT_NEAR ((note_start_blocks[i] - note_start_blocks[i - 1]) * 32.0, 24000.0, 32.0) << i;
+}
+
+// A switch of the whole sound, by the host or from a preset file, leaves the instance as a fresh
+// one with that sound: the key the arpeggiator held before is gone, and a key pressed in the very
+// first sub-block after the switch is played at once, not swept away.
+TEST_F (TheModelTest, ASwitchedSoundPlaysItsFirstEventsAndNothingHeldBeforeIt)
+{
+    auto& m = model();
+    auto midi = start_playing_a_set();
+    auto arp = place_midi_block (m, "MidiArp");
+    ASSERT_NE (arp, nullptr);
+    arp->param (0)->set_value (4.0f);
+    arp->param (1)->set_value (120.0f);
+    const auto file = get_user_presets_dir().getChildFile ("Arp.ombrex");
+    ASSERT_TRUE (m.state->save_to_file (file, false));
+    juce::MemoryBlock chunk;
+    m.get_state_information (chunk);
+
+    // Notes that go down in the next sub-blocks, with the sub-block of each.
+    auto note_starts = [&] (int blocks)
+    {
+        std::vector<std::pair<int, int>> starts;
+        std::vector<bool> was_down (m.synth->voices.size(), false);
+        for (int b = 0; b < blocks; ++b)
+        {
+            m.render (midi, 32);
+            for (int v = 0; v < m.synth->voices.size(); ++v)
+            {
+                const auto note = m.synth->voices[v]->getCurrentlyPlayingNote();
+                const bool down = note.isValid() && note.keyState == juce::MPENote::keyDown;
+                if (down && ! was_down[(size_t) v])
+                    starts.emplace_back (b, note.initialNote);
+                was_down[(size_t) v] = down;
+            }
+        }
+        return starts;
+    };
+
+    struct Road { const char* name; std::function<void()> load; };
+    const Road roads[] = {
+        { "host chunk", [&] { m.set_state_information (chunk.getData(), (int) chunk.getSize()); } },
+        { "preset file", [&] { EXPECT_TRUE (m.set_plugin_state_from_file (file, false, {}, [] {})); } },
+    };
+    for (const auto& road : roads)
+    {
+        render_blocks (midi, 20);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 0);
+        ASSERT_FALSE (note_starts (100).empty()) << road.name << ": the arpeggiator plays the held key";
+
+        road.load();
+        midi.addEvent (juce::MidiMessage::noteOn (2, 60, 0.9f), 0);
+        // One step every 24000 samples over two octaves: 60 at once, 72 one step later.
+        const auto starts = note_starts (800);
+        ASSERT_EQ (starts.size(), 2u) << road.name;
+        EXPECT_EQ (starts[0], std::make_pair (0, 60)) << road.name;
+        EXPECT_EQ (starts[1].second, 72) << road.name;
+    }
 }
 }
 
