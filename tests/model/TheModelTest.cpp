@@ -872,6 +872,26 @@ namespace
             block->is_on_param->set_value01 (1.0f);
         return block;
     }
+
+    // The keys that go down on some voice in the next sub-blocks, each with its sub-block.
+    std::vector<std::pair<int, int>> note_starts (TheModel& m, juce::MidiBuffer& midi, int blocks)
+    {
+        std::vector<std::pair<int, int>> starts;
+        std::vector<bool> was_down ((size_t) m.synth->voices.size(), false);
+        for (int b = 0; b < blocks; ++b)
+        {
+            m.render (midi, 32);
+            for (int v = 0; v < m.synth->voices.size(); ++v)
+            {
+                const auto note = m.synth->voices[v]->getCurrentlyPlayingNote();
+                const bool down = note.isValid() && note.keyState == juce::MPENote::keyDown;
+                if (down && ! was_down[(size_t) v])
+                    starts.emplace_back (b, note.initialNote);
+                was_down[(size_t) v] = down;
+            }
+        }
+        return starts;
+    }
 }
 
 // Key 57 (the set's 220 Hz) through a chord of 0, 4 and 7 semitones sounds at 220, 277.2 and
@@ -919,28 +939,14 @@ TEST_F (TheModelTest, TheArpeggiatorPlaysItsStepsAtTheTempo)
 
     midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 0);
     // A step is a key going down on some voice (the gate lifts it 0.95 steps later).
-    std::vector<int> note_start_blocks;
+    const auto starts = note_starts (m, midi, 2300);
+    ASSERT_EQ (starts.size(), 4u);
     std::vector<int> notes;
-    std::vector<bool> was_down (m.synth->voices.size(), false);
-    for (int b = 0; b < 2300; ++b)
-    {
-        m.render (midi, 32);
-        for (int v = 0; v < m.synth->voices.size(); ++v)
-        {
-            const auto note = m.synth->voices[v]->getCurrentlyPlayingNote();
-            const bool down = note.isValid() && note.keyState == juce::MPENote::keyDown;
-            if (down && ! was_down[(size_t) v])
-            {
-                note_start_blocks.push_back (b);
-                notes.push_back (note.initialNote);
-            }
-            was_down[(size_t) v] = down;
-        }
-    }
-    ASSERT_EQ (note_start_blocks.size(), 4u);
+    for (const auto& start : starts)
+        notes.push_back (start.second);
     EXPECT_EQ (notes, std::vector<int> ({ 57, 69, 57, 69 }));
-    for (size_t i = 1; i < note_start_blocks.size(); ++i)
-        EXPECT_NEAR ((note_start_blocks[i] - note_start_blocks[i - 1]) * 32.0, 24000.0, 32.0) << i;
+    for (size_t i = 1; i < starts.size(); ++i)
+        EXPECT_NEAR ((starts[i].first - starts[i - 1].first) * 32.0, 24000.0, 32.0) << i;
 }
 
 // A switch of the whole sound, by the host or from a preset file, leaves the instance as a fresh
@@ -959,26 +965,6 @@ TEST_F (TheModelTest, ASwitchedSoundPlaysItsFirstEventsAndNothingHeldBeforeIt)
     juce::MemoryBlock chunk;
     m.get_state_information (chunk);
 
-    // Notes that go down in the next sub-blocks, with the sub-block of each.
-    auto note_starts = [&] (int blocks)
-    {
-        std::vector<std::pair<int, int>> starts;
-        std::vector<bool> was_down (m.synth->voices.size(), false);
-        for (int b = 0; b < blocks; ++b)
-        {
-            m.render (midi, 32);
-            for (int v = 0; v < m.synth->voices.size(); ++v)
-            {
-                const auto note = m.synth->voices[v]->getCurrentlyPlayingNote();
-                const bool down = note.isValid() && note.keyState == juce::MPENote::keyDown;
-                if (down && ! was_down[(size_t) v])
-                    starts.emplace_back (b, note.initialNote);
-                was_down[(size_t) v] = down;
-            }
-        }
-        return starts;
-    };
-
     struct Road { const char* name; std::function<void()> load; };
     const Road roads[] = {
         { "host chunk", [&] { m.set_state_information (chunk.getData(), (int) chunk.getSize()); } },
@@ -988,13 +974,13 @@ TEST_F (TheModelTest, ASwitchedSoundPlaysItsFirstEventsAndNothingHeldBeforeIt)
     {
         render_blocks (midi, 20);
         midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 0);
-        ASSERT_FALSE (note_starts (100).empty()) << road.name << ": the arpeggiator plays the held key";
+        ASSERT_FALSE (note_starts (m, midi, 100).empty()) << road.name << ": the arpeggiator plays the held key";
 
         road.load();
         midi.addEvent (juce::MidiMessage::noteOn (2, 60, 0.9f), 0);
         // One step every 24000 samples over two octaves, on the arpeggiator's running clock:
         // 60, then 72, and nothing of the key held before.
-        const auto starts = note_starts (800);
+        const auto starts = note_starts (m, midi, 800);
         ASSERT_EQ (starts.size(), 2u) << road.name;
         EXPECT_EQ (starts[0].second, 60) << road.name;
         EXPECT_EQ (starts[1].second, 72) << road.name;
