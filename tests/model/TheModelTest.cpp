@@ -873,6 +873,17 @@ namespace
         return block;
     }
 
+    // The arpeggiator at rate 4 and 120 BPM: one step every 24000 samples at 48 kHz.
+    bool place_arpeggiator (TheModel& m)
+    {
+        auto arp = place_midi_block (m, "MidiArp");
+        if (arp == nullptr)
+            return false;
+        arp->param (0)->set_value (4.0f);
+        arp->param (1)->set_value (120.0f);
+        return true;
+    }
+
     // The keys that go down on some voice in the next sub-blocks, each with its sub-block.
     std::vector<std::pair<int, int>> note_starts (TheModel& m, juce::MidiBuffer& midi, int blocks)
     {
@@ -931,10 +942,7 @@ TEST_F (TheModelTest, TheArpeggiatorPlaysItsStepsAtTheTempo)
 {
     auto& m = model();
     auto midi = start_playing_a_set();
-    auto arp = place_midi_block (m, "MidiArp");
-    ASSERT_NE (arp, nullptr);
-    arp->param (0)->set_value (4.0f);
-    arp->param (1)->set_value (120.0f);
+    ASSERT_TRUE (place_arpeggiator (m));
     render_blocks (midi, 20);
 
     midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 0);
@@ -956,10 +964,7 @@ TEST_F (TheModelTest, ASwitchedSoundPlaysItsFirstEventsAndNothingHeldBeforeIt)
 {
     auto& m = model();
     auto midi = start_playing_a_set();
-    auto arp = place_midi_block (m, "MidiArp");
-    ASSERT_NE (arp, nullptr);
-    arp->param (0)->set_value (4.0f);
-    arp->param (1)->set_value (120.0f);
+    ASSERT_TRUE (place_arpeggiator (m));
     const auto file = get_user_presets_dir().getChildFile ("Arp.ombrex");
     ASSERT_TRUE (m.state->save_to_file (file, false));
     juce::MemoryBlock chunk;
