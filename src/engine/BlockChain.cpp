@@ -389,6 +389,9 @@ void BlockChain::process_midi (juce::MidiBuffer& midi, int n) noexcept
     {
         const bool on = _is_on();
         auto* const sequence = _adopt();
+        if (_midi_reset_requested.load (std::memory_order_relaxed) && _midi_reset_requested.exchange (false))
+            for (auto* b : sequence->blocks)
+                b->reset_midi();
         for (auto* b : sequence->blocks)
             b->process_midi (midi, n, on);
         return;
@@ -516,6 +519,12 @@ void BlockChain::prepare (double rate)
         s->jump_to (1.0f);
         s->snap_next = false;
     }
+}
+
+void BlockChain::end_note_off_sweep() noexcept
+{
+    _midi_reset_requested.store (true);
+    note_off_sweep.store (0);
 }
 
 void BlockChain::reset() noexcept

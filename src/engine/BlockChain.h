@@ -115,6 +115,11 @@ public:
     void arm_note_off_sweep() noexcept { note_off_sweep.exchange (sweep_length); }
     // Before the first audio pass, when no note can be sounding yet: nothing is left to sweep.
     void disarm_note_off_sweep() noexcept { note_off_sweep.store (0); }
+    // Any thread: a sweep still running stops without its remaining passes, and the next MIDI
+    // pass resets the blocks, as the sweep's end would, before it runs them on its events. For
+    // a switch of the whole sound, whose panic has stopped every voice already: the passes
+    // would only drop the events played after it.
+    void end_note_off_sweep() noexcept;
 
     static constexpr int sweep_length = 16;
 
@@ -145,6 +150,7 @@ private:
     void _end_pass (StereoBuffer& buffer, int n) noexcept;
 
     std::atomic<bool> _reset_requested { false };
+    std::atomic<bool> _midi_reset_requested { false };
     // Audio thread: the pitch every pool block was last given. Set by the message thread when
     // the pool may hold a block that has not had it (a new block, a new rate).
     float _pool_pitch = 0.0f;

@@ -162,6 +162,9 @@ TheModel::TheModel (ModelHost& owner, const BlockChainDefs& defs) : Model (owner
     startTimer (1000);
 
     state->_on_before_set_plugin_state.add_connection (this, [this] { panic(); });
+    // A switched sound starts as a fresh instance with it would: the panic before the switch
+    // stopped every voice, so the first events after it are played, not swept away.
+    state->_on_after_set_plugin_state.add_connection (this, [this] { midi_chain->end_note_off_sweep(); });
     state->_on_saving.add_connection (this, [this] { _write_preset_metadata(); });
     undo_manager->_on_new_transaction.add_connection (this, [this] (juce::String name) { usage_counters.count (name); });
 }

@@ -308,6 +308,41 @@ TEST_F (BlockChainTest, MidiChainSendsSixteenPassesOfAllNotesOffAfterAnInsert)
     EXPECT_EQ (EngineRig::block (chain, "MidiBlock_2").midi_resets, 0) << "not in the sequence";
 }
 
+// Ended before, during or after its passes, the sweep lets the very next pass through: its
+// blocks are reset once, then run on its events.
+TEST_F (BlockChainTest, AnEndedSweepPassesTheNextEventsToFreshlyResetBlocks)
+{
+    struct Case { const char* name; int passes_before_end; };
+    for (const auto c : { Case { "armed, no pass yet", 0 }, Case { "half-way", 5 }, Case { "over", 16 } })
+    {
+        auto& chain = chain_of ({ test::midi_block (1) }, "midi_on", "midi");
+        auto& block = EngineRig::block (chain, "MidiBlock_1");
+        chain.insert_block ("MidiBlock_1", 0);
+        juce::MidiBuffer midi;
+        midi.ensureSize (8192);
+        auto pass = [&]
+        {
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (2, 60, 1.0f), 3);
+            test::RealtimeGuard guard;
+            chain.process_midi (midi, 32);
+        };
+        for (int p = 0; p < c.passes_before_end; ++p)
+            pass();
+        const int resets = block.midi_resets;
+
+        chain.end_note_off_sweep();
+        EXPECT_EQ (chain.note_off_sweep.load(), 0) << c.name;
+        pass();
+        EXPECT_EQ (midi.getNumEvents(), 1) << c.name;
+        EXPECT_EQ (block.midi_passes, 1) << c.name;
+        EXPECT_EQ (block.midi_resets, resets + 1) << c.name;
+        pass();
+        EXPECT_EQ (block.midi_passes, 2) << c.name;
+        EXPECT_EQ (block.midi_resets, resets + 1) << c.name << ": once";
+    }
+}
+
 TEST_F (BlockChainTest, SwitchedOffChainFadesToDryThenResetsOnceAndPassesUntouched)
 {
     auto& chain = chain_of ({ test::gain_block (1) }, "fil_on");

@@ -459,10 +459,15 @@ TEST_F (TheModelTest, PanicStopsTheVoicesAndComesBeforeEveryStateSwitch)
 
     render_blocks (midi, 16);
     ASSERT_EQ (m.midi_chain->note_off_sweep.load(), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 0);
+    render_blocks (midi, 1);
+    ASSERT_EQ (active(), 1);
     juce::MemoryBlock chunk;
     m.get_state_information (chunk);
     m.set_state_information (chunk.getData(), (int) chunk.getSize());
-    EXPECT_EQ (m.midi_chain->note_off_sweep.load(), BlockChain::sweep_length);
+    render_blocks (midi, 1);
+    EXPECT_EQ (active(), 0) << "the switch's panic stopped the note";
+    EXPECT_EQ (m.recorder.held_notes, 0);
 }
 
 // Notes come and go on the audio thread: once the first notes have been played, neither the
@@ -909,6 +914,37 @@ namespace
             block->is_on_param->set_value01 (1.0f);
         return block;
     }
+
+    // The arpeggiator at rate 4 and 120 BPM: one step every 24000 samples at 48 kHz.
+    bool place_arpeggiator (TheModel& m)
+    {
+        auto arp = place_midi_block (m, "MidiArp");
+        if (arp == nullptr)
+            return false;
+        arp->param (0)->set_value (4.0f);
+        arp->param (1)->set_value (120.0f);
+        return true;
+    }
+
+    // The keys that go down on some voice in the next sub-blocks, each with its sub-block.
+    std::vector<std::pair<int, int>> note_starts (TheModel& m, juce::MidiBuffer& midi, int blocks)
+    {
+        std::vector<std::pair<int, int>> starts;
+        std::vector<bool> was_down ((size_t) m.synth->voices.size(), false);
+        for (int b = 0; b < blocks; ++b)
+        {
+            m.render (midi, 32);
+            for (int v = 0; v < m.synth->voices.size(); ++v)
+            {
+                const auto note = m.synth->voices[v]->getCurrentlyPlayingNote();
+                const bool down = note.isValid() && note.keyState == juce::MPENote::keyDown;
+                if (down && ! was_down[(size_t) v])
+                    starts.emplace_back (b, note.initialNote);
+                was_down[(size_t) v] = down;
+            }
+        }
+        return starts;
+    }
 }
 
 // Key 57 (the set's 220 Hz) through a chord of 0, 4 and 7 semitones sounds at 220, 277.2 and
@@ -948,36 +984,54 @@ TEST_F (TheModelTest, TheArpeggiatorPlaysItsStepsAtTheTempo)
 {
     auto& m = model();
     auto midi = start_playing_a_set();
-    auto arp = place_midi_block (m, "MidiArp");
-    ASSERT_NE (arp, nullptr);
-    arp->param (0)->set_value (4.0f);
-    arp->param (1)->set_value (120.0f);
+    ASSERT_TRUE (place_arpeggiator (m));
     render_blocks (midi, 20);
 
     midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 0);
     // A step is a key going down on some voice (the gate lifts it 0.95 steps later).
-    std::vector<int> note_start_blocks;
+    const auto starts = note_starts (m, midi, 2300);
+    ASSERT_EQ (starts.size(), 4u);
     std::vector<int> notes;
-    std::vector<bool> was_down (m.synth->voices.size(), false);
-    for (int b = 0; b < 2300; ++b)
-    {
-        m.render (midi, 32);
-        for (int v = 0; v < m.synth->voices.size(); ++v)
-        {
-            const auto note = m.synth->voices[v]->getCurrentlyPlayingNote();
-            const bool down = note.isValid() && note.keyState == juce::MPENote::keyDown;
-            if (down && ! was_down[(size_t) v])
-            {
-                note_start_blocks.push_back (b);
-                notes.push_back (note.initialNote);
-            }
-            was_down[(size_t) v] = down;
-        }
-    }
-    ASSERT_EQ (note_start_blocks.size(), 4u);
+    for (const auto& start : starts)
+        notes.push_back (start.second);
     EXPECT_EQ (notes, std::vector<int> ({ 57, 69, 57, 69 }));
-    for (size_t i = 1; i < note_start_blocks.size(); ++i)
-        EXPECT_NEAR ((note_start_blocks[i] - note_start_blocks[i - 1]) * 32.0, 24000.0, 32.0) << i;
+    for (size_t i = 1; i < starts.size(); ++i)
+        EXPECT_NEAR ((starts[i].first - starts[i - 1].first) * 32.0, 24000.0, 32.0) << i;
+}
+
+// A switch of the whole sound, by the host or from a preset file, leaves the instance as a fresh
+// one with that sound: the key the arpeggiator held before is gone, and a key pressed in the very
+// first sub-block after the switch is played, not swept away.
+TEST_F (TheModelTest, ASwitchedSoundPlaysItsFirstEventsAndNothingHeldBeforeIt)
+{
+    auto& m = model();
+    auto midi = start_playing_a_set();
+    ASSERT_TRUE (place_arpeggiator (m));
+    const auto file = get_user_presets_dir().getChildFile ("Arp.ombrex");
+    ASSERT_TRUE (m.state->save_to_file (file, false));
+    juce::MemoryBlock chunk;
+    m.get_state_information (chunk);
+
+    struct Road { const char* name; std::function<void()> load; };
+    const Road roads[] = {
+        { "host chunk", [&] { m.set_state_information (chunk.getData(), (int) chunk.getSize()); } },
+        { "preset file", [&] { EXPECT_TRUE (m.set_plugin_state_from_file (file, false, {}, [] {})); } },
+    };
+    for (const auto& road : roads)
+    {
+        render_blocks (midi, 20);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 0);
+        ASSERT_FALSE (note_starts (m, midi, 100).empty()) << road.name << ": the arpeggiator plays the held key";
+
+        road.load();
+        midi.addEvent (juce::MidiMessage::noteOn (2, 60, 0.9f), 0);
+        // One step every 24000 samples over two octaves, on the arpeggiator's running clock:
+        // 60, then 72, and nothing of the key held before.
+        const auto starts = note_starts (m, midi, 800);
+        ASSERT_EQ (starts.size(), 2u) << road.name;
+        EXPECT_EQ (starts[0].second, 60) << road.name;
+        EXPECT_EQ (starts[1].second, 72) << road.name;
+    }
 }
 }
 

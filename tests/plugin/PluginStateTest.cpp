@@ -93,10 +93,17 @@ TEST_F (PluginState, RenderingThroughASavedStateGivesTheSameAudio)
     run = run_render ({ "--state", chunk.getFullPathName(), "--tail", "0.5", "--out", from_chunk.getFullPathName() });
     ASSERT_EQ (run.exit_code, 0) << run.output;
 
+    // The start-up sound is that preset: a host that restores a session and plays at once
+    // must hear what an instance that started with the sound plays, from the first event on.
+    const auto at_start_up = root.getChildFile ("at_start_up.wav");
+    run = run_render ({ "--tail", "0.5", "--out", at_start_up.getFullPathName() });
+    ASSERT_EQ (run.exit_code, 0) << run.output;
+
     const auto a = read_audio (from_preset);
     ASSERT_GT (a.getNumSamples(), 48000 * 8);
     EXPECT_GT (a.getMagnitude (0, a.getNumSamples()), 0.01f) << "the preset plays no sound";
     EXPECT_TRUE (bit_identical (a, read_audio (from_chunk)));
+    EXPECT_TRUE (bit_identical (a, read_audio (at_start_up))) << "the restored preset against the start-up sound";
 
     // The plug-in took the preset: its chunk carries the preset's name, values and sets.
     const auto preset_tree = read_tree_file (preset);
