@@ -162,7 +162,8 @@ std::shared_ptr<NMFSet> Decomposer::make_grain_set (const juce::String& path, in
 
     const int length = (int) sample.samples.size();
     set->sample_rate = grain->sample_rate = sample.sample_rate;
-    set->pitch = grain->pitch = snap_to_semitone (sample.estimate_pitch());
+    const double first_estimate = sample.estimate_pitch();
+    set->pitch = grain->pitch = snap_to_semitone (first_estimate);
     set->duration = grain->duration = sample.duration();
     set->name = grain->name = sample.name;
 
@@ -212,20 +213,45 @@ std::shared_ptr<NMFSet> Decomposer::make_grain_set (const juce::String& path, in
 
     // The segmentation closes with a mark one cycle past its last step, which can lie beyond the
     // signal; a stored set keeps only marks inside its layers, so those would lose it on reload.
-    auto marks = find_cycle_marks (sample.samples, { 1024, 768, 512, 384, 256, 192, 128, 96, 64 });
-    marks.erase (std::remove_if (marks.begin(), marks.end(), [length] (int m) { return m >= length; }), marks.end());
+    const auto inside = [length] (std::vector<int> m)
+    {
+        m.erase (std::remove_if (m.begin(), m.end(), [length] (int v) { return v >= length; }), m.end());
+        return m;
+    };
+    constexpr int longest_cycle = 2048;   // twice the longest candidate
+    auto marks = inside (find_cycle_marks (sample.samples, { 1024, 768, 512, 384, 256, 192, 128, 96, 64 }));
+    double tau = PsolaIndex (marks, length).median;
+    const bool single_cycle = tau >= 2040.0;
+
+    // The cheapest cycles of a clean tone hold however many periods come closest to a whole
+    // number of samples, not only a power of two. The first estimate is a partial of the tone, so
+    // a whole multiple of its pitch, and tells how many periods the median cycle holds. The sound
+    // is then cut again into cycles of whole periods, compared at equal level, so that a swell or
+    // a decay is cut as the steady part is and every cycle plays at the tone's pitch.
+    int periods = 1;
+    if (tau > 0.0 && ! single_cycle)
+    {
+        const int in_median = std::max (1, (int) std::lround (tau * first_estimate / set->sample_rate));
+        auto [whole, whole_periods] = find_whole_period_marks (sample.samples, tau / in_median, longest_cycle);
+        whole = inside (std::move (whole));
+        const double whole_tau = PsolaIndex (whole, length).median;
+        if (whole_periods > 0 && whole_tau > 0.0)
+        {
+            marks = std::move (whole);
+            tau = whole_tau;
+            periods = whole_periods;
+        }
+    }
     grain->cycle_marks = marks;
 
     make_layer_specs (*set, W, set->sample_rate);
     make_envelopes_from_layers (*set);
 
-    const PsolaIndex index (marks, length);
-    const double tau = index.median;
     log ("Median-tau:" + juce::String (tau));
     if (tau > 0.0)
     {
-        double pitch = set->sample_rate / tau;
-        if (tau < 2040.0)
+        double pitch = set->sample_rate * periods / tau;
+        if (! single_cycle)
         {
             pitch = fold_pitch (pitch);
             log ("Estimated pitch based on detected median cycle length and with octave adjustment:" + juce::String (pitch));

@@ -33,4 +33,11 @@ std::pair<int, double> best_cycle_length (const std::vector<float>& x, int start
 std::pair<std::vector<int>, double> segment_cycles (const std::vector<float>& x, int min_lag, int max_lag);
 // The marks of the first candidate shortest lag, unless a later candidate is strictly cheaper.
 std::vector<int> find_cycle_marks (const std::vector<float>& x, std::vector<int> candidates);
+// Cycles of whole periods of `period` samples. For each number of periods per cycle whose cycle
+// fits in max_cycle samples (one period always), the signal is cut into cycles of that many
+// periods, give or take a quarter period, each matched with the next at equal level, so that a
+// swell or a decay is cut at whole periods as the steady part is. The cheapest cut wins, the
+// fewer periods on equal cost: its marks as segment_cycles gives them, and its periods per cycle
+// (0 for a period below one sample).
+std::pair<std::vector<int>, int> find_whole_period_marks (const std::vector<float>& x, double period, int max_cycle);
 }

@@ -3,6 +3,7 @@
 #include "sources/ChannelPair.h"
 
 #include "core/PluginLog.h"
+#include "sources/Grain4PsolaPlayer.h"
 #include "sources/Wt4Player.h"
 #include "support/AnalysisTestSounds.h"
 
@@ -417,6 +418,76 @@ TEST_F (DecomposerTest, GrainAnalysisSplitsTheSoundAndStoresUnchanged)
         EXPECT_EQ (reloaded->grain->cycle_marks, g.cycle_marks);
         EXPECT_EQ (reloaded->grain->layers, g.layers);
         EXPECT_EQ (juce::JSON::toString (reloaded->to_var()), juce::JSON::toString (stored));
+    }
+}
+
+// Steady tones, some swelling in over 50 ms, analysed into grain sets and read back from their
+// stored form: the stored pitch is the tone's, and every grain mode plays the key at every
+// position.
+// A clean tone makes cycles of several periods, and a swell draws the plain cycle cost towards
+// short cycles while the level rises.
+TEST_F (DecomposerTest, GrainSetsOfSteadyTonesPlayTheKeyAtEveryPositionInEveryGrainMode)
+{
+    decomposer.max_iterations = 20;
+    constexpr double source_rate = 44100.0, play_rate = 48000.0, key = 440.0, seconds = 0.6;
+    const auto sine = [&] (double hz)
+    {
+        std::vector<float> y ((size_t) (seconds * source_rate));
+        for (size_t i = 0; i < y.size(); ++i)
+            y[i] = 0.5f * (float) std::sin (2.0 * M_PI * hz * (double) i / source_rate);
+        return y;
+    };
+    const auto swelling = [&] (std::vector<float> y)
+    {
+        const size_t rise = (size_t) (0.05 * source_rate);
+        for (size_t i = 0; i < rise; ++i)
+            y[i] *= (float) i / (float) rise;
+        return y;
+    };
+    const auto saw = [&] (double hz) { return test::saw_wave (hz, source_rate, seconds); };
+    struct Case { const char* what; std::vector<float> sound; double hz; };
+    const Case cases[] = {
+        { "220 Hz saw", saw (220.0), 220.0 },
+        { "220 Hz saw swelling", swelling (saw (220.0)), 220.0 },
+        { "220 Hz sine", sine (220.0), 220.0 },
+        { "220 Hz sine swelling", swelling (sine (220.0)), 220.0 },
+        { "330 Hz saw", saw (330.0), 330.0 },
+        { "196 Hz sine", sine (196.0), 196.0 },
+        { "293.66 Hz saw swelling", swelling (saw (293.66)), 293.66 },
+    };
+    struct Mode { int index; const char* name; };
+    const Mode modes[] = { { 0, "WAVE" }, { 2, "GRAIN" }, { 3, "FLAT" } };
+    for (const auto& c : cases)
+    {
+        const auto file = temp ("tone.wav");
+        ASSERT_TRUE (test::write_wav (file, { c.sound }, source_rate));
+        const auto analysed = decomposer.decompose (file.getFullPathName(), 2, 1);
+        ASSERT_TRUE (analysed->is_valid()) << c.what;
+        const auto set = NMFSet::from_var (analysed->to_var());
+        ASSERT_NE (set, nullptr);
+        ASSERT_NE (set->grain, nullptr);
+        EXPECT_NEAR (cents (set->pitch, c.hz), 0.0, 5.0) << c.what;
+        const auto src = std::make_shared<Grain4Src> (set->grain->to_var(), *set);
+
+        for (const auto& mode : modes)
+        {
+            for (float position : { 0.0f, 0.3f, 0.6f, 0.9f })
+            {
+                Grain4PsolaPlayer player;
+                player.prepare (play_rate);
+                player.start (src, 0.0f, (float) key, position, 0.0f, 0.5f, mode.index);
+                std::vector<float> out ((size_t) (0.25 * play_rate));
+                for (size_t i = 0; i + 32 <= out.size(); i += 32)
+                {
+                    player.set_params (position, 0.0f, 0.0f);
+                    player.render (out.data() + i, 32, (float) key, 0.5f);
+                }
+                // Past the start of the note and the DC blocker's settling.
+                const std::vector<float> held (out.begin() + (std::ptrdiff_t) (0.1 * play_rate), out.end());
+                EXPECT_NEAR (cents (strongest_partial_hz (held, play_rate), key), 0.0, 5.0)
+                    << c.what << ", " << mode.name << " at " << position;
+            }
+        }
     }
 }
 

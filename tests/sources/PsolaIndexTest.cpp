@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace vexa
 {
@@ -95,5 +96,34 @@ TEST (CycleSegmentation, FindCycleMarksKeepsTheFirstCandidateUnlessALaterOneIsSt
         else
             EXPECT_EQ (marks[1], c.first_lag) << c.candidates[0];
     }
+}
+TEST (CycleSegmentation, WholePeriodCutsKeepTheirLengthThroughASwellAndADecay)
+{
+    // Five periods of 80.2 samples make 401, the only count below 512 samples that is nearly whole.
+    constexpr double period = 80.2;
+    struct Case { const char* what; std::function<double (double)> level; };
+    const Case cases[] = {
+        { "steady", [] (double) { return 1.0; } },
+        { "swelling", [] (double i) { return std::min (1.0, i / 600.0); } },
+        { "decaying", [] (double i) { return std::exp (-i / 3000.0); } },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<float> x (8000);
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const double phase = 2.0 * juce::MathConstants<double>::pi * (double) i / period;
+            x[i] = (float) (c.level ((double) i) * (std::sin (phase) + 0.3 * std::sin (2.0 * phase + 1.0)));
+        }
+        const auto [marks, periods] = find_whole_period_marks (x, period, 512);
+        EXPECT_EQ (periods, 5) << c.what;
+        ASSERT_GE (marks.size(), 19u) << c.what;
+        for (size_t k = 0; k < marks.size(); ++k)
+            EXPECT_EQ (marks[k], 401 * (int) k) << c.what << " mark " << k;
+    }
+
+    const auto [marks, periods] = find_whole_period_marks (std::vector<float> (100, 1.0f), 0.5, 512);
+    EXPECT_EQ (marks, std::vector<int> { 0 });
+    EXPECT_EQ (periods, 0);
 }
 }
