@@ -160,8 +160,13 @@ std::shared_ptr<ModalBank> ModalBank::from_var (const juce::var& v)
     juce::Array<float> r, g;
     for (int i = 0; i < count; ++i)
     {
-        r.add ((float) a->getReference (3 + 2 * i));
-        g.add ((float) a->getReference (4 + 2 * i));
+        const auto ratio = (float) a->getReference (3 + 2 * i);
+        const auto gain = (float) a->getReference (4 + 2 * i);
+        // A non-finite ratio or weight (or one too large for a float) would make the sum NaN.
+        if (! std::isfinite (ratio) || ! std::isfinite (gain))
+            return std::make_shared<ModalBank>();
+        r.add (ratio);
+        g.add (gain);
     }
     return std::make_shared<ModalBank> (r, g, a->getReference (2).toString());
 }

@@ -61,7 +61,8 @@ public:
 
     // [2678132, N, name, ratio, gain, ratio, gain, ...]
     juce::var to_var() const;
-    // The default bank for anything malformed, including a mode count outside 2..64.
+    // The default bank for anything malformed, including a mode count outside 2..64 and a ratio
+    // or weight that is not a finite float.
     static std::shared_ptr<ModalBank> from_var (const juce::var& v);
 
     double sample_rate = -1.0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace vexa
 {
 // Saturation curves of the filter and shaper cores; rational or polynomial, no library tanh.
@@ -37,5 +39,15 @@ inline float parabolic_clip (float x) noexcept
     const float s = x > 0.0f ? 1.0f : -1.0f;
     const float d = 1.5f * x - s;
     return s * (1.0f - d * d);
+}
+
+// A quarter sine wave over 0..2/3, flat from +-2/3 on: odd, 0 at 0, slope 2.36 at the origin.
+inline float sine_clip (float x) noexcept
+{
+    if (x >= 2.0f / 3.0f)
+        return 1.0f;
+    if (x <= -2.0f / 3.0f)
+        return -1.0f;
+    return std::sin (x * 2.3561945f);
 }
 }

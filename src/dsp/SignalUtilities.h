@@ -8,8 +8,16 @@
 
 namespace vexa
 {
-// Per-sample helpers of the comb filter's phase mode, the oscillator core and the grain players.
-// Pure functions, any thread; no library trigonometry.
+// Per-sample helpers of the comb filter's phase mode, the oscillator core and the grain players,
+// and the corner limit of the effects' filters. Pure functions, any thread; no library trigonometry.
+
+// A filter corner kept below half the rate: at or above it the bilinear designs turn unstable
+// (their prewarped tangent changes sign), which low rates such as 22050 Hz reach at 11 kHz.
+inline double below_half_rate (double hz, double sample_rate) noexcept
+{
+    const double top = 0.49 * sample_rate;
+    return hz < top ? hz : top;
+}
 
 // Angle of the vector (x, y) counter-clockwise from the positive x axis, in turns: 0 <= result <= 1
 // (a vector just below the positive x axis rounds up to 1); 0 for the zero vector.

@@ -1,5 +1,7 @@
 #include "fx/Juno60Chorus.h"
 
+#include "dsp/SignalUtilities.h"
+
 #include <cmath>
 
 namespace vexa
@@ -19,7 +21,7 @@ namespace
 
     Juno60Chorus::Filter butterworth_lowpass (double fs, double fc)
     {
-        const double k = 1.0 / std::tan (juce::MathConstants<double>::pi * fc / fs);
+        const double k = 1.0 / std::tan (juce::MathConstants<double>::pi * below_half_rate (fc, fs) / fs);
         const double sqrt2 = juce::MathConstants<double>::sqrt2;
         const double b0 = 1.0 / (1.0 + sqrt2 * k + k * k);
         Juno60Chorus::Filter f;

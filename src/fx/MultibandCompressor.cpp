@@ -1,5 +1,7 @@
 #include "fx/MultibandCompressor.h"
 
+#include "dsp/SaturationCurves.h"
+
 #include <cmath>
 
 namespace vexa
@@ -108,18 +110,10 @@ void BandCompressor::process (float* left, float* right, int n) noexcept
 
 void sine_clip (float* left, float* right, int n) noexcept
 {
-    const auto clip = [] (float x) noexcept
-    {
-        if (x >= 2.0f / 3.0f)
-            return 1.0f;
-        if (x <= -2.0f / 3.0f)
-            return -1.0f;
-        return std::sin (x * 2.3561945f);
-    };
     for (int i = 0; i < n; ++i)
     {
-        left[i] = clip (left[i]);
-        right[i] = clip (right[i]);
+        left[i] = sine_clip (left[i]);
+        right[i] = sine_clip (right[i]);
     }
 }
 

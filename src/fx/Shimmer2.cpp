@@ -9,7 +9,7 @@ namespace vexa
 void Shimmer2::_set_tone() noexcept
 {
     // Kept below the Nyquist frequency, which the top cut-off passes at rates under about 41 kHz.
-    const double hz = juce::jmin ((double) last_cutoff, 0.49 * sample_rate);
+    const double hz = below_half_rate ((double) last_cutoff, sample_rate);
     tone.setCoefficients (juce::IIRCoefficients::makeLowPass (sample_rate, hz));
     tone_active_ = true;
 }

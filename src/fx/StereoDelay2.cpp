@@ -1,5 +1,6 @@
 #include "fx/StereoDelay2.h"
 
+#include "dsp/SignalUtilities.h"
 #include "fx/StereoDelay.h"
 
 #include <cmath>
@@ -13,7 +14,7 @@ namespace
 
 void StereoDelay2::LineFilter::make_high_pass (double sample_rate, double cutoff_hz) noexcept
 {
-    const double k = std::tan (juce::MathConstants<double>::pi * cutoff_hz / sample_rate);
+    const double k = std::tan (juce::MathConstants<double>::pi * below_half_rate (cutoff_hz, sample_rate) / sample_rate);
     const double n = 1.0 / (1.0 + sqrt2 * k + k * k);
     b0 = (float) n;
     b1 = (float) (-2.0 * n);
@@ -24,7 +25,8 @@ void StereoDelay2::LineFilter::make_high_pass (double sample_rate, double cutoff
 
 void StereoDelay2::LineFilter::make_low_pass (double sample_rate, double cutoff_hz) noexcept
 {
-    const double k = 1.0 / std::tan (juce::MathConstants<double>::pi * cutoff_hz / sample_rate);
+    // The default top cut of 20 kHz lies above half of 22050 and 32000 Hz.
+    const double k = 1.0 / std::tan (juce::MathConstants<double>::pi * below_half_rate (cutoff_hz, sample_rate) / sample_rate);
     const double n = 1.0 / (1.0 + sqrt2 * k + k * k);
     b0 = (float) n;
     b1 = (float) (2.0 * n);

@@ -133,6 +133,10 @@ std::shared_ptr<WtSpec> WtSpec::from_var (const juce::var& v)
         const int bin = a->getReference (4 + 3 * k);
         const Partial p { bin, static_cast<float> (static_cast<double> (a->getReference (5 + 3 * k))),
                           static_cast<float> (static_cast<double> (a->getReference (6 + 3 * k))) };
+        // One non-finite partial would make every sample of the layer's tables NaN; the layer is
+        // refused as a malformed one is (a value too large for a float reads as infinite).
+        if (! std::isfinite (p.re) || ! std::isfinite (p.im))
+            return nullptr;
         const auto [it, inserted] = index_of_bin.emplace (bin, spec->partials.size());
         if (inserted)
             spec->partials.push_back (p);

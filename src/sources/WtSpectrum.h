@@ -38,7 +38,8 @@ public:
 
     // Stored form: [72367789, size, n, ARGB, (bin, re, im) x n], partials strongest first.
     juce::var to_var();
-    // Null for anything but that form with a power-of-two size from 8 to 65536.
+    // Null for anything but that form with a power-of-two size from 8 to 65536 and finite
+    // partial values.
     static std::shared_ptr<WtSpec> from_var (const juce::var& v);
 
     int size;

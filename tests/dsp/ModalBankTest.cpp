@@ -185,3 +185,39 @@ TEST (ModalBank, ProcessingIsSilentForSilenceFiniteForExtremesAndAllocatesNothin
     }
 }
 }
+
+namespace vexa
+{
+// A stored bank whose ratios or weights are not finite floats would make the resonator's output
+// NaN: it reads as the default bank, which rings finitely.
+TEST (ModalBank, StoredNonFiniteNumbersGiveTheDefaultBank)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case { const char* what; std::initializer_list<double> values; };
+    const Case cases[] = {
+        { "NaN ratio", { 1.0, 1.0, nan, 0.5 } },
+        { "NaN weight", { 1.0, nan, 2.0, 0.5 } },
+        { "infinite weight", { 1.0, 1.0, 2.0, inf } },
+        { "negative infinite ratio", { -inf, 1.0, 2.0, 0.5 } },
+        { "weight too large for a float", { 1.0, 1.0e300, 2.0, 0.5 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto bank = ModalBank::from_var (stored (2678132, 2, "X", c.values));
+        EXPECT_EQ (bank->name, "OVERTONES") << c.what;
+        bank->prepare (44100.0);
+        bank->set_params (220.0f, 0.5f, 0.0f, 1.0f);
+        bool finite = true;
+        float x[32];
+        for (int block = 0; block < 100; ++block)
+        {
+            for (int i = 0; i < 32; ++i)
+                x[i] = i == 0 && block % 10 == 0 ? 1.0f : 0.0f;
+            bank->process (x, 32);
+            for (float v : x)
+                finite = finite && std::isfinite (v);
+        }
+        EXPECT_TRUE (finite) << c.what;
+    }
+}
+}

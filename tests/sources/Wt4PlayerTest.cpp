@@ -246,6 +246,30 @@ TEST (Wt4Player, SilentOrExtremeInputsGiveFiniteOutput)
     }
 }
 
+// A stored set with a non-finite partial value is refused whole, so the oscillator plays the empty
+// set instead of NaN.
+TEST (Wt4Player, StoredSetsWithNonFinitePartialsPlayFinite)
+{
+    struct Case { const char* name; int layer; int element; double value; };
+    const Case cases[] = {
+        { "NaN real part", 0, 5, std::nan ("") },
+        { "infinite imaginary part", 2, 6, HUGE_VAL },
+        { "negative infinite real part", 3, 5, -HUGE_VAL },
+    };
+    for (const auto& c : cases)
+    {
+        auto stored = single_partial_set ({ { 8, 1.0f }, { 16, 0.5f } })->to_var();
+        stored.getArray()->getReference (5 + c.layer).getArray()->set (c.element, c.value);
+        auto sample = std::make_shared<Wt4Sample> (NMFSet::from_var (stored));
+        Wt4Player player (2);
+        player.prepare (rate);
+        player.start (sample, 0.0f, 440.0f);
+        const auto out = play (player, 4800, 440.0f, 0.0f, 0.0f, 0.125f, 0.0f);
+        for (float y : out)
+            ASSERT_TRUE (std::isfinite (y)) << c.name;
+    }
+}
+
 TEST (Wt4Player, BlocksOfAnySizeGiveTheSameSamples)
 {
     // Blocks of 32 take the four-at-a-time path, single samples the one-at-a-time path; both must

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace vexa
@@ -79,6 +80,9 @@ TEST (WtSpec, ReaderRejectsMalformedLayers)
         { "three elements", juce::Array<juce::var> { 72367789, 1024, 0 }, false },
         { "not an array", juce::var ("layer"), false },
         { "void", juce::var(), false },
+        { "NaN real part", layer_var (1024, 1, { 7, std::nan (""), 0.0 }), false },
+        { "infinite imaginary part", layer_var (1024, 1, { 7, 0.5, -HUGE_VAL }), false },
+        { "real part too large for a float", layer_var (1024, 1, { 7, 1.0e300, 0.0 }), false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (WtSpec::from_var (c.v) != nullptr, c.accepted) << c.name;

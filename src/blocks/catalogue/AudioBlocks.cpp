@@ -17,15 +17,6 @@ namespace
         buffer.right.apply_gain (gain, n);
     }
 
-    // sin (2 pi t) by the parabolic cosine of the audio code (peak 0.9975).
-    inline float sin2pi (float t) noexcept
-    {
-        const float a = std::abs (t - 0.25f);
-        const float q0 = a - std::trunc (a) - 0.5f;
-        const float q = q0 * q0;
-        return -(0.9975f + q * (-19.45375f + q * (59.87f - 55.9f * q)));
-    }
-
     float db_to_gain_or_silence (float db) noexcept
     {
         return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
@@ -583,16 +574,6 @@ namespace saturation
         float drive_factor;
     };
 
-    float soft_sine (float v) noexcept
-    {
-        if (v >= 2.0f / 3.0f)
-            return 1.0f;
-        if (v <= -2.0f / 3.0f)
-            return -1.0f;
-        // sin (2.3561945 v): a quarter wave over 0..2/3.
-        return sin2pi (0.375f * v);
-    }
-
     float cubic (float v) noexcept
     {
         if (v >= 2.0f / 3.0f)
@@ -604,8 +585,11 @@ namespace saturation
 
     float pade (float v) noexcept { return tanh_pade (v); }
     float parabolic (float v) noexcept { return parabolic_clip (v); }
+    // The library sine: the parabolic one of the oscillators is neither odd nor 0 at 0, which
+    // would turn silence into an offset.
+    float sine (float v) noexcept { return sine_clip (v); }
 
-    constexpr Curve curves[] = { { pade, 0.1f }, { pade, 0.5f }, { soft_sine, 0.7f }, { parabolic, 1.2f }, { cubic, 3.0f } };
+    constexpr Curve curves[] = { { pade, 0.1f }, { pade, 0.5f }, { sine, 0.7f }, { parabolic, 1.2f }, { cubic, 3.0f } };
 }
 
 void SaturationBlock::prepare (double rate)

@@ -1,5 +1,7 @@
 #include "blocks/dsp/ChannelEQ.h"
 
+#include "dsp/SignalUtilities.h"
+
 #include <cmath>
 
 namespace vexa
@@ -76,16 +78,18 @@ void ChannelEQ::_update_coefficients() noexcept
         bands[(size_t) b].left.setCoefficients (c);
         bands[(size_t) b].right.setCoefficients (c);
     };
+    // The top of every band's range lies above half of the lowest rates.
+    const auto hz = [this] (float f) { return below_half_rate ((double) f, sample_rate); };
     if (is_on (hp_on))
-        apply (high_pass, juce::IIRCoefficients::makeHighPass (sample_rate, value (0)));
+        apply (high_pass, juce::IIRCoefficients::makeHighPass (sample_rate, hz (value (0))));
     if (is_on (ls_on))
-        apply (low_shelf, juce::IIRCoefficients::makeLowShelf (sample_rate, value (1), shelf_and_peak_q, gain_factor (value (2))));
+        apply (low_shelf, juce::IIRCoefficients::makeLowShelf (sample_rate, hz (value (1)), shelf_and_peak_q, gain_factor (value (2))));
     if (is_on (pk1_on))
-        apply (peak_1, juce::IIRCoefficients::makePeakFilter (sample_rate, value (3), shelf_and_peak_q, gain_factor (value (4))));
+        apply (peak_1, juce::IIRCoefficients::makePeakFilter (sample_rate, hz (value (3)), shelf_and_peak_q, gain_factor (value (4))));
     if (is_on (pk2_on))
-        apply (peak_2, juce::IIRCoefficients::makePeakFilter (sample_rate, value (5), shelf_and_peak_q, gain_factor (value (6))));
+        apply (peak_2, juce::IIRCoefficients::makePeakFilter (sample_rate, hz (value (5)), shelf_and_peak_q, gain_factor (value (6))));
     if (is_on (hs_on))
-        apply (high_shelf, juce::IIRCoefficients::makeHighShelf (sample_rate, hs_freq, shelf_and_peak_q, gain_factor (value (7))));
+        apply (high_shelf, juce::IIRCoefficients::makeHighShelf (sample_rate, hz (hs_freq), shelf_and_peak_q, gain_factor (value (7))));
 }
 
 void ChannelEQ::prepare (double rate)

@@ -1,5 +1,7 @@
 #include "blocks/dsp/MagicEq.h"
 
+#include "dsp/SignalUtilities.h"
+
 #include <cmath>
 
 namespace vexa
@@ -55,7 +57,8 @@ void MagicEq::_compute_stage (int stage) noexcept
             break;
         case 2: filters[4].setCoefficients (C::makePeakFilter (fs, 150.0, 0.52, std::pow (10.0f, 0.3f))); break;
         case 3: filters[5].setCoefficients (C::makePeakFilter (fs, 4000.0, 2.11, std::pow (10.0f, 0.3f))); break;
-        case 4: filters[6].setCoefficients (C::makeHighShelf (fs, 12000.0, 0.71, std::pow (10.0f, 0.4f))); break;
+        // 12 kHz lies above half of 22050 Hz.
+        case 4: filters[6].setCoefficients (C::makeHighShelf (fs, below_half_rate (12000.0, fs), 0.71, std::pow (10.0f, 0.4f))); break;
         default: break;
     }
 }

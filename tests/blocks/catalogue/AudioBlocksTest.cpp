@@ -499,6 +499,39 @@ TEST_F (AudioBlocksTest, ShaperCases)
 }
 
 //==================================================================================================
+// SOFT is s(k x) / s(k) with s(v) = sin (2.3561945 v), flat from |v| = 2/3 on, and k = 0.7 x
+// Drive: odd, so silence stays silence at every drive.
+TEST_F (AudioBlocksTest, SoftSaturationIsTheNormalisedSineCurve)
+{
+    auto& saturate = fil_block<SaturationBlock>();
+    const auto s = [] (double v) { return std::abs (v) >= 2.0 / 3.0 ? (v > 0.0 ? 1.0 : -1.0) : std::sin (2.3561945 * v); };
+    const float inputs[] = { 0.0f, 0.5f, -0.5f, 0.25f, -0.25f, 1.0f, -1.0f, 0.9f, -0.9f, 0.01f, -0.01f, 1.5f, -1.5f };
+    for (float drive : { 0.1f, 0.5f, 1.0f, 10.0f, 100.0f })
+    {
+        set (saturate, 0, drive);
+        set (saturate, 1, 1.0f);
+        set (saturate, 2, 0.0f);
+        set_choice (saturate, 0, 2);
+        saturate.start_note (260.0f);
+        StereoBuffer b (32);
+        // Until the drive and wet smoothers have settled.
+        for (int k = 0; k < 100; ++k)
+        {
+            for (int i = 0; i < 32; ++i)
+                b.left.data[i] = b.right.data[i] = inputs[i % std::size (inputs)];
+            saturate.process (b, 32);
+        }
+        const double k = 0.7 * drive;
+        for (int i = 0; i < (int) std::size (inputs); ++i)
+        {
+            const double x = inputs[i];
+            EXPECT_NEAR (b.left.data[i], s (k * x) / s (k), 1.0e-4) << "drive " << drive << ", input " << x;
+        }
+        EXPECT_EQ (b.left.data[0], 0.0f) << "drive " << drive;
+    }
+}
+
+//==================================================================================================
 // Every block made to sound runs without allocating, and loud noise leaves it finite.
 TEST_F (AudioBlocksTest, EveryFilterAndShaperBlockIsRealtimeSafe)
 {
