@@ -1,6 +1,7 @@
 #include "core/TheState.h"
 #include "core/CallOnExit.h"
 #include "core/FileHelpers.h"
+#include "core/MessageThreadHold.h"
 #include "core/PluginLog.h"
 #include "core/TextHelpers.h"
 #include "core/TreeStream.h"
@@ -536,7 +537,8 @@ juce::ValueTree TheState::convert_adsr_params (juce::ValueTree tree)
 
 bool TheState::_may_switch_here() const
 {
-    if (owner_building)
+    // A thread that holds the message thread parked stands in for it, and must not wait for it.
+    if (owner_building || MessageThreadHold::is_held_by_this_thread())
         return true;
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     return mm != nullptr && mm->isThisTheMessageThread();

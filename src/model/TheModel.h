@@ -31,7 +31,8 @@ struct TagGroups;
 
 // The audio model of one plug-in instance: owns every engine, state and library object of the
 // instance and wires them together. Built on the thread the host creates the instance on (any
-// thread; see TheState::owner_building), used and destroyed on the message thread; render and
+// thread; see TheState::owner_building), used on the message thread and destroyed on it or on a
+// thread that holds it parked (see PluginProcessor::hold_message_thread); render and
 // the other real-time entry points run on the host's audio thread (noexcept, no allocation, no
 // lock of the model's own), set_request_flag on any thread.
 class TheModel : public juce::Timer, public Model, public Receiver

@@ -70,6 +70,7 @@ PluginProcessor::PluginProcessor()
 
 PluginProcessor::~PluginProcessor()
 {
+    hold_message_thread (destruction_hold_timeout_ms);
     unlink_all();
     stopTimer();
     display_feed.reset();
@@ -82,8 +83,17 @@ PluginProcessor::~PluginProcessor()
     settings.reset();
 }
 
+void PluginProcessor::hold_message_thread (int timeout_ms)
+{
+    message_thread_hold.hold (timeout_ms);
+}
+
 void PluginProcessor::prepareToPlay (double sample_rate, int)
 {
+    // Some formats prepare on the thread that builds the instance, right after the build (LV2):
+    // the preparation sizes what the message thread's calls reach, so it holds that thread too.
+    MessageThreadHold hold;
+    hold.hold (build_hold_timeout_ms);
     midi_carry.clear();
     get_model()->prepare (sample_rate);
 }

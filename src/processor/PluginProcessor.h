@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MessageThreadHold.h"
 #include "core/ReleasePool.h"
 #include "core/SettingsFile.h"
 #include "core/Signal.h"
@@ -22,10 +23,14 @@ struct Playhead;
 // instance, settings file, undo manager, play-head snapshot, user message, bypass parameter, the
 // MIDI scratch buffer and the MPE display instrument) and the audio callback, which renders the
 // host block through the model in sub-blocks. Editor creation and the model are the subclass's.
-// Construction, destruction, the timer, programs and editor creation: message thread. processBlock:
-// the host's audio thread. The state operations: any host thread.
+// The timer, programs and editor creation: message thread. Construction and destruction: any
+// thread; off the message thread they hold it parked meanwhile (see hold_message_thread).
+// processBlock: the host's audio thread. The state operations: any host thread.
 class PluginProcessor : public juce::AudioProcessor, public ModelHost, public Receiver, public juce::Timer
 {
+    // Declared first, so that it lets the message thread go only when every other member is gone.
+    MessageThreadHold message_thread_hold;
+
 public:
     PluginProcessor();
     ~PluginProcessor() override;
@@ -106,6 +111,18 @@ public:
     juce::MidiRPNDetector rpn_detector;
     std::atomic<int> requested_latency { 0 };
     std::atomic<int> reported_latency { 0 };
+
+protected:
+    // Off the message thread, a build or a destruction keeps the message thread parked, so that no
+    // timer tick, posted call or listener of this instance runs on it meanwhile. A build waits
+    // briefly for it (hosts may keep it waiting for the build), a destruction longer (a state
+    // switch the host posted there may still be running). The subclass holds at the start of its
+    // constructor and destructor and releases at the end of its constructor; the destruction's
+    // hold ends with the last member.
+    static constexpr int build_hold_timeout_ms = 1000;
+    static constexpr int destruction_hold_timeout_ms = 10000;
+    void hold_message_thread (int timeout_ms);
+    void release_message_thread() { message_thread_hold.release(); }
 
 private:
     struct ShortMessage

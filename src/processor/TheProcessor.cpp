@@ -15,6 +15,7 @@ bool is_crash_log_wanted()
 
 TheProcessor::TheProcessor (ModelMaker make_model)
 {
+    hold_message_thread (build_hold_timeout_ms);
     log ("TheProcessor::ctor ... ");
     chain_defs.add_blocks();
     log ("TheProcessor::add params ... ");
@@ -30,10 +31,12 @@ TheProcessor::TheProcessor (ModelMaker make_model)
     // The model's host parameters are the descriptions registered above.
     model = make_model ? make_model (*this) : std::make_shared<TheModel> (*this, chain_defs);
     set_up_mpe_instrument();
+    release_message_thread();
 }
 
 TheProcessor::~TheProcessor()
 {
+    hold_message_thread (destruction_hold_timeout_ms);
     unlink_all();
     if (model != nullptr)
         model->set_request_flag();
