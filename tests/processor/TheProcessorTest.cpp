@@ -261,7 +261,9 @@ TEST_F (ProcessorTest, ADenseBurstOfEventsReachesTheModelWithoutAllocating)
         for (int k = 0, before = 0; k < model.num_calls; before += model.calls[(size_t) k++].num_events)
         {
             if (model.calls[(size_t) k].num_events > 0)
+            {
                 EXPECT_EQ (model.calls[(size_t) k].data1[0], before % 128) << label << ", call " << k;
+            }
         }
         // The first events arrive at their own position.
         const int first_call = c.burst_at / 32;
