@@ -103,10 +103,18 @@ juce::File FreezeUix::section_folder (const juce::File& base, const juce::String
     return folder;
 }
 
+juce::Array<juce::File> FreezeUix::section_preset_files (const juce::File& base, const juce::String& section)
+{
+    auto files = section_folder (base, section).findChildFiles (juce::File::findFiles, false);
+    // The folder's own order differs between file systems; the menu and the arrows agree on this one.
+    files.sort();
+    return files;
+}
+
 juce::StringArray FreezeUix::list_section_presets (const juce::File& base, const juce::String& section)
 {
     juce::StringArray names;
-    for (const auto& file : section_folder (base, section).findChildFiles (juce::File::findFiles, false))
+    for (const auto& file : section_preset_files (base, section))
         names.add (file.getFileNameWithoutExtension().toUpperCase());
     return names;
 }
@@ -178,7 +186,7 @@ juce::PopupMenu FreezeUix::make_section_menu (const juce::String& section)
     for (const auto& base : { get_factory_section_presets_dir(), get_user_section_presets_dir() })
     {
         const auto folder = section_folder (base, section);
-        const auto files = folder.findChildFiles (juce::File::findFiles, false);
+        const auto files = section_preset_files (base, section);
         if (files.isEmpty())
             continue;
         menu.addSeparator();
@@ -264,20 +272,20 @@ bool FreezeUix::save_section_preset (const juce::String& section, const juce::St
 
 void FreezeUix::step_section_preset (const juce::String& section, int step)
 {
-    std::vector<std::pair<juce::File, juce::String>> presets;
+    juce::Array<juce::File> presets;
     for (const auto& base : { get_factory_section_presets_dir(), get_user_section_presets_dir() })
-        for (const auto& name : list_section_presets (base, section))
-            presets.emplace_back (section_folder (base, section), name);
-    if (presets.empty())
+        presets.addArray (section_preset_files (base, section));
+    if (presets.isEmpty())
     {
         log_static ("No section presets of " + section + " to step through");
         return;
     }
-    const int n = (int) presets.size();
+    const int n = presets.size();
     auto found = stepped.find (section);
     int i = found == stepped.end() ? (step > 0 ? 0 : n - 1) : ((found->second + step) % n + n) % n;
     stepped[section] = i;
-    restore_section_preset (presets[(size_t) i].first, section, presets[(size_t) i].second);
+    // By the file's own name, as the menu restores it.
+    restore_section_preset (presets[i].getParentDirectory(), section, presets[i].getFileName());
 }
 
 void FreezeUix::restore_section_preset (const juce::File& folder, const juce::String& section, const juce::String& name)

@@ -33,6 +33,8 @@ public:
     // order, factory ones first, wrapping around; the first step forward restores the first.
     void step_section_preset (const juce::String& section, int step);
     void reset_section (const juce::String& section);
+    // A section's preset files under base, in name order: the order of its menu and its arrows.
+    juce::Array<juce::File> section_preset_files (const juce::File& base, const juce::String& section);
     juce::StringArray list_section_presets (const juce::File& base, const juce::String& section);
     juce::File section_folder (const juce::File& base, const juce::String& section);
     juce::String default_section_preset_name (const juce::String& section);

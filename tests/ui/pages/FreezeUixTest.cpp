@@ -213,6 +213,17 @@ TEST_F (FreezeUixTest, TheOscillatorArrowsStepThroughItsSectionPresetsAndWrapAro
         press (c.arrow);
         EXPECT_NEAR (mix->float_value->get_value01(), value_of (c.place), 1.0e-4f) << c.arrow << " " << c.place;
     }
+
+    // Names that differ only in case are two presets, each reached in name order: A, B, C, c.
+    const auto folder = uix->section_folder (get_user_section_presets_dir(), "OSC1");
+    ASSERT_TRUE (folder.getChildFile ("C").moveFileTo (folder.getChildFile ("c")));
+    mix->float_value->set_value01 (0.4f);
+    ASSERT_TRUE (uix->save_section_preset ("OSC1", "C"));
+    for (float expected : { 0.2f, 0.4f, 0.3f, 0.1f })
+    {
+        press ("freeze_next");
+        EXPECT_NEAR (mix->float_value->get_value01(), expected, 1.0e-4f);
+    }
 }
 
 TEST_F (FreezeUixTest, UnreadableSectionPresetsChangeNothing)
