@@ -143,8 +143,11 @@ private:
         if (auto* label = dynamic_cast<TextLabel*> (&c))
         {
             if (label->getCurrentTextEditor() == nullptr)
-                one_line (c, label->getText(), juce::Font (label->font).withHeight (label->font_height()), bounds,
-                          label->getJustificationType());
+            {
+                const auto font = juce::Font (label->font).withHeight (label->font_height());
+                one_line (c, label->getText(), font, bounds, label->getJustificationType());
+                clear_of_frame (*label, label->getText(), font);
+            }
         }
         else if (auto* button = dynamic_cast<TextActionButton*> (&c))
             one_line (c, button->getButtonText(), juce::Font (juce::jmax (H * button->text_h, 2.0f)), bounds,
@@ -221,6 +224,22 @@ private:
                           cell.withTrimmedLeft (4.0f).withTrimmedRight (4.0f), juce::Justification::left);
             }
         }
+    }
+
+    // A text inside a drawn outline keeps a fifth of its height from it, left and right.
+    void clear_of_frame (TextLabel& label, const juce::String& text, const juce::Font& font)
+    {
+        const auto& type = label.frame_type;
+        const bool outlined = type == "round" || type == "flat" || type == "block" || type == "inner" || type.endsWith ("oval");
+        if (! outlined || text.trim().isEmpty())
+            return;
+        const float room = (float) label.getWidth();
+        const float w = juce::jmin (font.getStringWidthFloat (text), room);
+        const float x = h_offset (room, w, label.getJustificationType());
+        const float inset = 0.2f * font.getHeight();
+        if (x < inset - 0.5f || x + w > room - inset + 0.5f)
+            faults.add ("touches its frame: \"" + text + "\" (" + path_of (label) + ") from " + juce::String (x, 1) + " to "
+                        + juce::String (x + w, 1) + " in " + juce::String (room, 1));
     }
 
     // An alert window lays its title and message out once, as one block at its top right of the
