@@ -17,6 +17,10 @@ def circle(cx, cy, r):
     return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
 
 
+def ellipse(cx, cy, rx, ry):
+    return lambda x, y: ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1.0
+
+
 def ring(cx, cy, r_out, r_in):
     return lambda x, y: r_in * r_in <= (x - cx) ** 2 + (y - cy) ** 2 <= r_out * r_out
 
@@ -92,7 +96,8 @@ ICONS = {
                                 ring(0.35, 0.5, 0.1, 0.06), polygon((0.5, 0.1), (0.56, 0.1), (0.74, 0.9), (0.68, 0.9)),
                                 polygon((0.68, 0.1), (0.74, 0.1), (0.56, 0.9), (0.5, 0.9)),
                                 polygon((0.8, 0.9), (0.87, 0.1), (0.93, 0.1), (1.0, 0.9), (0.94, 0.9), (0.9, 0.4), (0.86, 0.9))]),
-    "ombrex_logo.png": (256, 64, [minus(circle(0.125, 0.5, 0.11), circle(0.155, 0.45, 0.1)),
+    # Four times as wide as high: a radius across is a quarter of the same radius down.
+    "ombrex_logo.png": (256, 64, [minus(ellipse(0.12, 0.5, 0.11, 0.44), ellipse(0.155, 0.4, 0.095, 0.38)),
                                   rect(0.3, 0.42, 0.95, 0.58)]),
 }
 

@@ -52,19 +52,26 @@ void deliver_preset_name (int result, const juce::String& text, const std::funct
         on_name (name);
 }
 
+std::unique_ptr<juce::AlertWindow> make_preset_name_window (const juce::String& title, const juce::String& message,
+                                                            const juce::String& initial_name)
+{
+    auto window = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::QuestionIcon, nullptr);
+    apply_alert_colours (*window, juce::LookAndFeel::getDefaultLookAndFeel(), preset_name_alert_colours);
+    fill_preset_name_window (*window, initial_name);
+    return window;
+}
+
 void show_preset_name_dialog (const juce::String& title, const juce::String& message, const juce::String& initial_name,
                               const juce::Rectangle<int>& area, std::function<void (const juce::String&)> on_name)
 {
-    juce::AlertWindow window (title, message, juce::MessageBoxIconType::QuestionIcon, nullptr);
-    apply_alert_colours (window, juce::LookAndFeel::getDefaultLookAndFeel(), preset_name_alert_colours);
-    fill_preset_name_window (window, initial_name);
-    window.setCentrePosition (area.getX() + area.getWidth() / 2, area.getY() + area.getHeight() / 2);
+    auto window = make_preset_name_window (title, message, initial_name);
+    window->setCentrePosition (area.getX() + area.getWidth() / 2, area.getY() + area.getHeight() / 2);
 
 #if JUCE_MODAL_LOOPS_PERMITTED
-    const int result = window.runModalLoop();
+    const int result = window->runModalLoop();
 #else
     const int result = -1;
 #endif
-    deliver_preset_name (result, window.getTextEditorContents ("preset_name"), on_name);
+    deliver_preset_name (result, window->getTextEditorContents ("preset_name"), on_name);
 }
 }

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 // The small modal dialog in which a section, module or LFO preset is named, and the pieces it
 // shares with the sub-preset save dialog. Message thread only; the modal loop keeps processing
@@ -55,6 +56,10 @@ void fill_preset_name_window (Window& window, const juce::String& initial_name)
 
 // After the dialog: nothing for CANCEL (-1), else on_name with the cleaned text unless it is empty.
 void deliver_preset_name (int result, const juce::String& text, const std::function<void (const juce::String&)>& on_name);
+
+// The dialog's window, coloured and filled, not yet shown.
+std::unique_ptr<juce::AlertWindow> make_preset_name_window (const juce::String& title, const juce::String& message,
+                                                            const juce::String& initial_name);
 
 // Shows the dialog centred on area and, when the user confirms a non-empty name, calls on_name
 // with it. Returns after the dialog closed.

@@ -10,10 +10,12 @@
 #include "ui/modulation/ModMatrixWidget.h"
 #include "ui/pages/FileExistsDialog.h"
 #include "ui/pages/OverlayPanel.h"
+#include "ui/pages/PresetNameDialog.h"
 #include "ui/pages/SavePresetDialog.h"
 #include "ui/pages/TheUixBase.h"
 #include "ui/widgets/Buttons.h"
 #include "ui/widgets/ChoiceWidget.h"
+#include "ui/widgets/DecomposerWidget.h"
 #include "ui/widgets/ListBoxes.h"
 #include "ui/widgets/PresetList.h"
 #include "ui/widgets/TextLabel.h"
@@ -141,8 +143,11 @@ private:
         if (auto* label = dynamic_cast<TextLabel*> (&c))
         {
             if (label->getCurrentTextEditor() == nullptr)
-                one_line (c, label->getText(), juce::Font (label->font).withHeight (label->font_height()), bounds,
-                          label->getJustificationType());
+            {
+                const auto font = juce::Font (label->font).withHeight (label->font_height());
+                one_line (c, label->getText(), font, bounds, label->getJustificationType());
+                clear_of_frame (*label, label->getText(), font);
+            }
         }
         else if (auto* button = dynamic_cast<TextActionButton*> (&c))
             one_line (c, button->getButtonText(), juce::Font (juce::jmax (H * button->text_h, 2.0f)), bounds,
@@ -190,6 +195,21 @@ private:
                 one_line (c, param->text, juce::Font (param->matrix->get_text_height()), { 0.05f * W, 0.0f, 0.95f * W, H },
                           juce::Justification::left);
         }
+        else if (auto* alert = dynamic_cast<juce::AlertWindow*> (&c))
+            check_alert_text (*alert);
+        else if (auto* text_button = dynamic_cast<juce::TextButton*> (&c))
+        {
+            // Where the look-and-feel draws a plain button's text.
+            auto& b = *text_button;
+            const auto font = b.getLookAndFeel().getTextButtonFont (b, b.getHeight());
+            const int inset = juce::roundToInt (font.getHeight() * 0.6f);
+            const int corner = juce::jmin (b.getHeight(), b.getWidth()) / 2;
+            const int left = juce::jmin (inset, 2 + corner / (b.isConnectedOnLeft() ? 4 : 2));
+            const int right = juce::jmin (inset, 2 + corner / (b.isConnectedOnRight() ? 4 : 2));
+            const int top = juce::jmin (4, b.proportionOfHeight (0.3f));
+            one_line (c, b.getButtonText(), font, juce::Rectangle<int> (left, top, b.getWidth() - left - right, b.getHeight() - 2 * top).toFloat(),
+                      juce::Justification::centred);
+        }
         else if (auto* matrix = dynamic_cast<ModMatrixWidget*> (&c))
         {
             auto& header = matrix->table.getHeader();
@@ -206,16 +226,79 @@ private:
         }
     }
 
+    // A text inside a drawn outline keeps a fifth of its height from it, left and right.
+    void clear_of_frame (TextLabel& label, const juce::String& text, const juce::Font& font)
+    {
+        const auto& type = label.frame_type;
+        const bool outlined = type == "round" || type == "flat" || type == "block" || type == "inner" || type.endsWith ("oval");
+        if (! outlined || text.trim().isEmpty())
+            return;
+        const float room = (float) label.getWidth();
+        const float w = juce::jmin (font.getStringWidthFloat (text), room);
+        const float x = h_offset (room, w, label.getJustificationType());
+        const float inset = 0.2f * font.getHeight();
+        if (x < inset - 0.5f || x + w > room - inset + 0.5f)
+            faults.add ("touches its frame: \"" + text + "\" (" + path_of (label) + ") from " + juce::String (x, 1) + " to "
+                        + juce::String (x + w, 1) + " in " + juce::String (room, 1));
+    }
+
+    // An alert window lays its title and message out once, as one block at its top right of the
+    // icon, with the widths it chose then; the look-and-feel draws that block from x = 1 beside the
+    // icon. Each line must end inside the window, and the block above the fields and bars.
+    void check_alert_text (juce::AlertWindow& alert)
+    {
+        auto& lf = alert.getLookAndFeel();
+        const auto message_font = lf.getAlertWindowMessageFont();
+        const auto message = alert.getDescription().fromFirstOccurrenceOf (alert.getName() + ". ", false, false);
+        juce::AttributedString text;
+        text.append (alert.getName(), lf.getAlertWindowTitleFont());
+        if (message.isNotEmpty())
+            text.append ("\n\n" + message, message_font);
+        const bool icon = alert.getAlertType() != juce::MessageBoxIconType::NoIcon;
+        text.setJustification (icon ? juce::Justification::topLeft : juce::Justification::centredTop);
+        const int widest = juce::jmax (message_font.getStringWidth (message), message_font.getStringWidth (alert.getName()));
+        const int first_w = juce::jmin (300 + 2 * (int) std::sqrt (message_font.getHeight() * (float) widest),
+                                        (int) ((float) alert.getParentWidth() * 0.7f));
+        juce::TextLayout layout;
+        layout.createLayoutWithBalancedLineLengths (text, (float) first_w);
+        const float left = 1.0f + (icon ? 80.0f : 0.0f);
+        const auto where = path_of (alert);
+        for (int i = 0; i < layout.getNumLines(); ++i)
+        {
+            const float right = left + layout.getLine (i).getLineBoundsX().getEnd();
+            if (right > (float) alert.getWidth() - 1.0f)
+                faults.add ("cut: a line of \"" + alert.getName() + "\" (" + where + ") ends at " + juce::String (right, 1)
+                            + ", the window at " + juce::String (alert.getWidth()));
+        }
+        const float text_bottom = 30.0f + layout.getHeight();
+        for (auto* child : alert.getChildren())
+            if (child->isVisible() && takes_clicks (*child) && dynamic_cast<juce::Button*> (child) == nullptr
+                && (float) child->getY() < text_bottom)
+                faults.add ("overlap: the text of \"" + alert.getName() + "\" (" + where + ") ends at " + juce::String (text_bottom, 1)
+                            + ", " + name_of (*child) + " starts at " + juce::String (child->getY()));
+    }
+
+    // The window's hidden label for screen readers covers its text on purpose and takes no clicks.
+    static bool takes_clicks (juce::Component& c)
+    {
+        bool self = false, children = false;
+        c.getInterceptsMouseClicks (self, children);
+        return self;
+    }
+
     // Visible sibling widgets neither overlap nor leave their container; a layered layout, a tab
     // layout and a panel laid over the editor stack their children on purpose.
     void check_children (juce::Component& c)
     {
         if (dynamic_cast<Layered_Layout*> (&c) != nullptr || dynamic_cast<TabbedLayout*> (&c) != nullptr)
             return;
-        const bool layoutable_parent = dynamic_cast<Layoutable*> (&c) != nullptr;
+        // An alert window places plain JUCE parts.
+        const bool alert = dynamic_cast<juce::AlertWindow*> (&c) != nullptr;
+        const bool layoutable_parent = alert || dynamic_cast<Layoutable*> (&c) != nullptr;
         std::vector<juce::Component*> shown;
         for (auto* child : c.getChildren())
-            if (child->isVisible() && ! child->getBounds().isEmpty() && dynamic_cast<Layoutable*> (child) != nullptr
+            if (child->isVisible() && ! child->getBounds().isEmpty()
+                && (alert ? takes_clicks (*child) : dynamic_cast<Layoutable*> (child) != nullptr)
                 && dynamic_cast<OverlayPanel*> (child) == nullptr)
                 shown.push_back (child);
         for (size_t i = 0; i < shown.size(); ++i)
@@ -250,6 +333,7 @@ public:
     }
     void TearDown() override
     {
+        close_dialogs();
         uix.reset();
         get_user_presets_dir().deleteRecursively();
         PageTest::TearDown();
@@ -283,7 +367,29 @@ public:
         tabs->select_tab ("PLACED_" + type);
     }
 
+    // The dialogs that open as windows of their own, as the editor fills them.
+    void open_name_dialog()
+    {
+        name_dialog = make_preset_name_window ("LFO 1", "ENTER THE NAME OF THE PRESET:", "SOFT GLASS PAD 2");
+        alone = name_dialog.get();
+    }
+    void open_resynthesis (int osc, bool v2)
+    {
+        resynthesis = std::make_unique<DecomposerWidget> ("/tmp/voice.wav", *editor, nullptr, osc, v2, v2 ? "pos_bar_v2" : "decomp_cancel");
+        resynthesis->setProgress (0.4);
+        alone = resynthesis->getAlertWindow();
+    }
+    void close_dialogs()
+    {
+        alone = nullptr;
+        name_dialog.reset();
+        resynthesis.reset();
+    }
+
     std::unique_ptr<TheUixBase> uix;
+    std::unique_ptr<juce::AlertWindow> name_dialog;
+    std::unique_ptr<DecomposerWidget> resynthesis;
+    juce::Component* alone = nullptr;
 };
 }
 
@@ -318,9 +424,13 @@ TEST_F (EditorLayoutTest, EveryPageSourcePageAndDialogReadsCleanlyAtTheDefaultAn
               file.create();
               t.uix->show_file_exists_dialog (file.getFullPathName(), [] (juce::File) {});
           } },
+        { "preset_name_dialog", [] (EditorLayoutTest& t) { t.open_name_dialog(); } },
+        { "resynthesis_dialog", [] (EditorLayoutTest& t) { t.open_resynthesis (1, false); } },
+        { "resynthesis_v2_dialog", [] (EditorLayoutTest& t) { t.open_resynthesis (2, true); } },
     };
     for (const auto& c : cases)
     {
+        close_dialogs();
         uix.reset();
         editor = std::make_unique<TheUi> (*processor, *processor->model->value_tree_state);
         uix = std::make_unique<TheUixBase> (editor.get());
@@ -331,9 +441,10 @@ TEST_F (EditorLayoutTest, EveryPageSourcePageAndDialogReadsCleanlyAtTheDefaultAn
             editor->setSize (side, side);
             if (auto* master = dynamic_cast<Layoutable*> (editor->kit.get ("ogl_master")))
                 master->layout_tree();
+            juce::Component& top = alone != nullptr ? *alone : *editor;
             if (side == 800)
-                save_screenshot (render (*editor), juce::String ("layout_") + c.name);
-            const auto faults = faults_of (*editor);
+                save_screenshot (render (top), juce::String ("layout_") + c.name);
+            const auto faults = faults_of (top);
             EXPECT_TRUE (faults.isEmpty()) << c.name << " at " << side << ":\n" << faults.joinIntoString ("\n");
         }
     }

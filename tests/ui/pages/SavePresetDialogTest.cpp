@@ -357,3 +357,28 @@ TEST_F (SavePresetDialogTest, LooksLikeAFormOverTheEditor)
     EXPECT_EQ (editor->save_preset_dialog->getBounds(), editor->kit.get ("ogl_master")->getLocalBounds());
 }
 }
+
+namespace vexa::test
+{
+// The script's thirteen rows leave room for a fourteenth, so the longest group, TYPE, shows
+// every tag without scrolling, at the default and at the smallest size.
+TEST_F (SavePresetDialogTest, EveryTagOfEveryGroupShowsWithoutScrolling)
+{
+    open();
+    const auto& groups = model().tag_groups->groups;
+    ASSERT_EQ (groups.size(), 7);
+    for (int side : { 800, 400 })
+    {
+        editor->setSize (side, side);
+        dynamic_cast<Layoutable*> (editor->kit.get ("ogl_master"))->layout_tree();
+        for (int g = 0; g < groups.size(); ++g)
+        {
+            auto* list = in_dialog<TagListWidget> ("tags" + juce::String (g));
+            ASSERT_NE (list, nullptr);
+            EXPECT_EQ ((int) list->tags.size(), groups[g].tags.size()) << groups[g].name;
+            EXPECT_LE ((int) list->tags.size() * list->box.getRowHeight(), list->box.getViewport()->getHeight())
+                << groups[g].name << " at " << side;
+        }
+    }
+}
+}
