@@ -212,4 +212,25 @@ TEST (CloudsReverb, ControlChangesDoNotAllocate)
         reverb.process (in, out, 32);
     }
 }
+
+// The rings are first sized at 44100 Hz: at higher rates the early taps (up to half a second)
+// and the lines at the longest space (up to 1.5 s and their sweep) must still fit them, else they
+// wrap round and repeat sooner than they should.
+TEST (CloudsReverb, TapsAndLinesFitTheirRingsAtEveryRate)
+{
+    StereoBuffer in (32), out (32);
+    for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        CloudsReverb reverb;
+        reverb.prepare (rate);
+        reverb.space = 0.0f;
+        reverb.process (in, out, 32);
+        for (const auto* channel : { &reverb.controller->left, &reverb.controller->right })
+        {
+            EXPECT_LT (channel->multitap.positions.back(), channel->multitap.size) << rate << " Hz";
+            for (const auto& line : channel->lines)
+                EXPECT_LT (line->delay.sample_delay + line->delay.mod_amount + 1.0, (double) line->delay.size) << rate << " Hz";
+        }
+    }
+}
 }

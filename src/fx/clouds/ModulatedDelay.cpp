@@ -54,6 +54,16 @@ void ModulatedDelay::process (const double* in, int n) noexcept
     }
 }
 
+void ModulatedDelay::hold_two_seconds_at (int sample_rate)
+{
+    const auto wanted = 2 * sample_rate;
+    if (wanted <= size)
+        return;
+    // The positions in use stay inside the longer ring; the next update places the reads anew.
+    buffer.resize ((size_t) wanted, 0.0);
+    size = wanted;
+}
+
 void ModulatedDelay::clear() noexcept
 {
     std::fill (buffer.begin(), buffer.end(), 0.0);

@@ -16,6 +16,9 @@ public:
     void process (const double* in, int n) noexcept;
     void update() noexcept;
     void clear() noexcept;
+    // Grows the ring to two seconds at a higher rate than it has held; never shrinks it.
+    // Allocates: on the thread that prepares.
+    void hold_two_seconds_at (int sample_rate);
 
     std::int32_t update_every = 8;
     std::vector<double> buffer;

@@ -61,6 +61,15 @@ void MultitapDiffuser::process (const double* in, int n) noexcept
     }
 }
 
+void MultitapDiffuser::hold_one_second_at (int sample_rate)
+{
+    if (sample_rate <= size)
+        return;
+    // The write position stays inside the longer ring.
+    buffer.resize ((size_t) sample_rate, 0.0);
+    size = sample_rate;
+}
+
 void MultitapDiffuser::clear() noexcept
 {
     std::fill (buffer.begin(), buffer.end(), 0.0);

@@ -20,6 +20,9 @@ public:
     void update() noexcept;
     void update_seeds();
     void clear() noexcept;
+    // Grows the ring to one second at a higher rate than it has held; never shrinks it.
+    // Allocates: on the thread that prepares.
+    void hold_one_second_at (int sample_rate);
 
     std::vector<double> buffer;
     std::vector<double> output;

@@ -20,8 +20,12 @@ ReverbChannel::ReverbChannel (int rate, int index)
 void ReverbChannel::set_sample_rate (int rate)
 {
     sample_rate = rate;
+    // Built at 44100 Hz: at higher rates the early taps (up to half a second) and the lines (up to
+    // 1.5 s with their sweep) would wrap round their rings and repeat too soon.
+    multitap.hold_one_second_at (rate);
     for (auto& line : lines)
     {
+        line->delay.hold_two_seconds_at (rate);
         line->sample_rate = rate;
         line->diffuser.sample_rate = rate;
         line->diffuser.set_mod_rate (line->diffuser.mod_rate);

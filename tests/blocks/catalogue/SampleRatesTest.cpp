@@ -29,6 +29,9 @@ constexpr int samples_per_case = 6144;
 #else
 constexpr int samples_per_case = 12288;
 #endif
+// A parameter alone at one end: a filter out of its range runs away within a few blocks, and a
+// line sized for a lower rate is overrun at once, so a short run finds either.
+constexpr int samples_per_parameter_case = 1024;
 
 // Far above anything a block or engine makes of full-scale noise, far below a filter that runs
 // away (which reaches 1e38 and then infinity within a fraction of a second).
@@ -40,12 +43,12 @@ class SampleRatesTest : public test::CatalogueRig
 
 // The largest magnitude over a run of seeded noise in [-1, 1], or infinity once anything
 // non-finite came out.
-float loudest_output (const std::function<void (StereoBuffer&, int)>& run)
+float loudest_output (int samples, const std::function<void (StereoBuffer&, int)>& run)
 {
     juce::Random random (17);
     StereoBuffer buffer (32);
     float peak = 0.0f;
-    for (int done = 0; done < samples_per_case; done += 32)
+    for (int done = 0; done < samples; done += 32)
     {
         for (int i = 0; i < 32; ++i)
         {
@@ -67,7 +70,7 @@ float loudest_output (const std::function<void (StereoBuffer&, int)>& run)
 
 // A filter frequency at or above half the rate makes a filter unstable: every engine at its own
 // settings, and every audio block at its defaults and with all its parameters at the bottom or at
-// the top, stays finite and bounded at every common rate.
+// the top, and with each parameter alone at either end, stays finite and bounded at every common rate.
 TEST_F (SampleRatesTest, EveryEngineAndBlockStaysFiniteAndBoundedAtEveryRate)
 {
     const double rates[] = { 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0 };
@@ -118,7 +121,7 @@ TEST_F (SampleRatesTest, EveryEngineAndBlockStaysFiniteAndBoundedAtEveryRate)
             auto engine = e.make();
             engine->prepare (rate);
             StereoBuffer out (32);
-            const auto peak = loudest_output ([&] (StereoBuffer& b, int n)
+            const auto peak = loudest_output (samples_per_case, [&] (StereoBuffer& b, int n)
                                               {
                                                   engine->process (b, out, n);
                                                   b.left.copy_from (out.left, n);
@@ -130,24 +133,42 @@ TEST_F (SampleRatesTest, EveryEngineAndBlockStaysFiniteAndBoundedAtEveryRate)
         for (auto& block : blocks)
         {
             const int count = block->num_params + block->num_extra;
+            const auto set_all = [&] (float value01)
+            {
+                for (int p = 0; p < count; ++p)
+                    if (auto* param = block->param (p))
+                    {
+                        if (value01 < 0.0f)
+                            param->reset_to_default();
+                        else
+                            param->set_value01 (value01);
+                    }
+            };
+            const auto expect_bounded = [&] (int samples, const juce::String& setting)
+            {
+                block->reset();
+                block->start_note (220.0f);
+                const auto peak = loudest_output (samples, [&] (StereoBuffer& b, int n) { block->process (b, n); });
+                EXPECT_LT (peak, loudest) << block->block_prefix << ", " << setting;
+            };
 
             block->set_sample_rate (rate);
             block->acquire_engine();
             for (const auto& s : settings)
             {
-                for (int p = 0; p < count; ++p)
-                    if (auto* param = block->param (p))
-                    {
-                        if (s.value01 < 0.0f)
-                            param->reset_to_default();
-                        else
-                            param->set_value01 (s.value01);
-                    }
-                block->reset();
-                block->start_note (220.0f);
-                const auto peak = loudest_output ([&] (StereoBuffer& b, int n) { block->process (b, n); });
-                EXPECT_LT (peak, loudest) << block->block_prefix << ", " << s.name;
+                set_all (s.value01);
+                expect_bounded (samples_per_case, s.name);
             }
+            for (int p = 0; p < count; ++p)
+                if (auto* param = block->param (p))
+                    for (float end : { 0.0f, 1.0f })
+                    {
+                        set_all (-1.0f);
+                        param->set_value01 (end);
+                        expect_bounded (samples_per_parameter_case,
+                                        param->description.id + (end > 0.0f ? " alone at the top" : " alone at the bottom"));
+                    }
+            if (rate == 22050.0) std::printf ("DBG %s %d\n", block->block_prefix.toRawUTF8(), count);
             block->release_engine();
         }
     }
