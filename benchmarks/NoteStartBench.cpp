@@ -37,22 +37,32 @@ struct ChordRig
         vexa::platform::set_root_override (vexa::platform::KnownRoot::programdata, {});
     }
 
-    void block (bool with_chord)
+    enum class Chord { none, on, off };
+
+    void block (Chord chord)
     {
         midi.clear();
-        if (with_chord)
+        if (chord != Chord::none)
             for (int v = 0; v < chord_size; ++v)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (v * 7) % 60, (juce::uint8) 100), 0);
+            {
+                const int key = 36 + (v * 7) % 60;
+                midi.addEvent (chord == Chord::on ? juce::MidiMessage::noteOn (1, key, (juce::uint8) 100)
+                                                  : juce::MidiMessage::noteOff (1, key),
+                               0);
+            }
         processor->processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    // Every voice idle again, its release over, as before a chord in a live set.
+    // Every voice idle again, its release over, as before a chord in a live set. The host
+    // releases the keys first: a key still held would make the next chord re-strike it, which
+    // is another path (each re-struck voice settles alone).
     void silence()
     {
+        block (Chord::off);
         static_cast<vexa::TheModel&> (*processor->model).synth->stop_all_voices();
         for (int b = 0; b < 4; ++b)
-            block (false);
+            block (Chord::none);
     }
 
     const juce::ScopedJuceInitialiser_GUI juce_runtime;
@@ -73,7 +83,7 @@ void BM_ChordBlock (benchmark::State& state)
         state.PauseTiming();
         rig.silence();
         state.ResumeTiming();
-        rig.block (true);
+        rig.block (ChordRig::Chord::on);
     }
     state.SetLabel ("8 voices start in one 64-sample block");
 }
@@ -84,9 +94,9 @@ void BM_HeldChordBlock (benchmark::State& state)
 {
     ChordRig rig;
     const juce::ScopedNoDenormals no_denormals;
-    rig.block (true);
+    rig.block (ChordRig::Chord::on);
     for (auto _ : state)
-        rig.block (false);
+        rig.block (ChordRig::Chord::none);
     state.SetLabel ("8 voices held, 64-sample block");
 }
 BENCHMARK (BM_HeldChordBlock)->Unit (benchmark::kMicrosecond);
