@@ -21,9 +21,10 @@ public:
     MessageThreadHold (const MessageThreadHold&) = delete;
     MessageThreadHold& operator= (const MessageThreadHold&) = delete;
 
-    // Waits until the message thread has finished the message it is running and stops at this
-    // hold, at most timeout_ms: a host may keep its message thread waiting for this very thread,
-    // and then the caller goes on without the hold. True when the message thread is held, or when
+    // Waits until the message thread has worked through the messages queued before this hold and
+    // stops at it. A message thread that keeps working is waited for (half a minute at most); one
+    // that sits without working for timeout_ms is given up on: a host may keep its message thread
+    // waiting for this very thread, and then the caller goes on without the hold. True when the message thread is held, or when
     // there is nothing to hold (this is the message thread, there is none, or this thread holds it
     // already through another hold). A second call changes nothing.
     bool hold (int timeout_ms);

@@ -1,6 +1,8 @@
 #include "platform/Cpu.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <time.h>
 
 namespace vexa::platform
 {
@@ -56,5 +58,16 @@ bool has_fma() noexcept
 void zero_sleep() noexcept
 {
     sched_yield();
+}
+
+double thread_cpu_seconds (juce::Thread::ThreadID thread) noexcept
+{
+    if (thread == nullptr)
+        return -1.0;
+    clockid_t clock {};
+    timespec time {};
+    if (pthread_getcpuclockid ((pthread_t) thread, &clock) != 0 || clock_gettime (clock, &time) != 0)
+        return -1.0;
+    return (double) time.tv_sec + (double) time.tv_nsec * 1.0e-9;
 }
 }

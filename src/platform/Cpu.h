@@ -23,4 +23,8 @@ bool has_fma() noexcept;
 
 // Gives the rest of the time slice to other threads, as Windows' Sleep (0) does.
 void zero_sleep() noexcept;
+
+// The processor time a running thread of this process has used so far, in seconds; -1 when the
+// system does not tell. A thread that waits uses none, a thread that works keeps adding to it.
+double thread_cpu_seconds (juce::Thread::ThreadID thread) noexcept;
 }
