@@ -7,6 +7,38 @@
 
 namespace vexa
 {
+namespace
+{
+    // For each bin the index of the spectral peak it belongs to: the bins between two peaks are
+    // split at the weakest bin between them.
+    void locked_peaks (const float* m, int count, int* owner)
+    {
+        int previous = -1;   // the last peak found
+        int start = 0;       // first bin not yet given to a peak
+        for (int j = 0; j < count; ++j)
+        {
+            const bool rises = j == 0 || m[j] > m[j - 1];
+            const bool holds = j + 1 == count || m[j] >= m[j + 1];
+            if (! (rises && holds))
+                continue;
+            int split = j;   // bins from start up to split go to the previous peak
+            if (previous >= 0)
+            {
+                split = previous;
+                for (int k = previous + 1; k < j; ++k)
+                    if (m[k] < m[split])
+                        split = k;
+                for (int k = start; k <= split; ++k)
+                    owner[k] = previous;
+                start = split + 1;
+            }
+            previous = j;
+        }
+        for (int k = start; k < count; ++k)
+            owner[k] = previous >= 0 ? previous : k;
+    }
+}
+
 Pv4LayerSrc::Pv4LayerSrc (const std::vector<float>& x)
 {
     constexpr int frame = 1024;
@@ -41,15 +73,61 @@ Pv4LayerSrc::Pv4LayerSrc (const std::vector<float>& x)
         start_phasors[e] = { std::cos (phases[e]), std::sin (phases[e]) };
     }
 
-    // The analysis array becomes the steps.
+    // The analysis array becomes the steps. Phase advances are measured only between frames that
+    // lie wholly inside the signal: a frame cut off by the end (or the wrap back to frame 0) turns
+    // a steady partial's phase difference into noise, so later frames reuse the last whole pair.
     steps = std::move (analysis);
+    const int whole = n >= frame ? (n - frame) / analysis_hop + 1 : 0;
+    whole_frames = juce::jlimit (1, frames, whole);
+    const int pairs = std::min (whole, frames) - 1;
+    const auto pair_of = [&] (int i) { return pairs > 0 ? juce::jlimit (0, pairs - 1, i) : i; };
+    const auto next_of = [&] (int i) { return pairs > 0 ? i + 1 : (i + 1 < frames ? i + 1 : 0); };
+
+    // Each bin's advance per hop as a frequency near the bin's own (rad per hop).
+    constexpr double pi = juce::MathConstants<double>::pi;
+    std::vector<float> advance (total);
     for (int i = 0; i < frames; ++i)
-    {
-        const int next = i + 1 < frames ? i + 1 : 0;
         for (int j = 0; j < bin_count; ++j)
         {
-            const float delta = phases[(size_t) (j + bin_count * next)] - phases[(size_t) (j + bin_count * i)];
-            steps[(size_t) (j + bin_count * i)] = { std::cos (delta), std::sin (delta) };
+            const size_t e = (size_t) (j + bin_count * i);
+            const double centre = pi * j * analysis_hop / (frame / 2);
+            const double d = (double) phases[(size_t) (j + bin_count * next_of (i))] - (double) phases[e];
+            advance[e] = (float) (centre + std::remainder (d - centre, 2.0 * pi));
+        }
+
+    // Every bin of a spectral peak advances at the peak's frequency: the mean of its bins' advances
+    // weighted by their power, over the frame pairs of one span of the layer separation's hops.
+    // Bin by bin, the separated layers' level changes (their partials swell and fade with every
+    // hop of the separation) read as frequencies pulled towards each bin's centre, and a still
+    // position then plays each partial as several lines some cents apart, beating.
+    constexpr int span = 4;
+    std::vector<int> owner ((size_t) bin_count);
+    std::vector<double> sum ((size_t) bin_count), weight ((size_t) bin_count);
+    for (int i = 0; i < frames; ++i)
+    {
+        const int from = pair_of (i);
+        locked_peaks (magnitudes.data() + bin_count * from, bin_count, owner.data());
+        std::fill (sum.begin(), sum.end(), 0.0);
+        std::fill (weight.begin(), weight.end(), 0.0);
+        for (int t = 0; t < span; ++t)
+        {
+            const int f = pair_of (from - span / 2 + 1 + t);
+            if (f < 0 || f >= frames)
+                continue;
+            for (int j = 0; j < bin_count; ++j)
+            {
+                const size_t e = (size_t) (j + bin_count * f);
+                const double power = (double) magnitudes[e] * (double) magnitudes[e];
+                sum[(size_t) owner[(size_t) j]] += power * advance[e];
+                weight[(size_t) owner[(size_t) j]] += power;
+            }
+        }
+        for (int j = 0; j < bin_count; ++j)
+        {
+            const int o = owner[(size_t) j];
+            const double d = weight[(size_t) o] > 0.0 ? sum[(size_t) o] / weight[(size_t) o]
+                                                      : (double) advance[(size_t) (j + bin_count * from)];
+            steps[(size_t) (j + bin_count * i)] = { (float) std::cos (d), (float) std::sin (d) };
         }
     }
 }
