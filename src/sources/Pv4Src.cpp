@@ -96,10 +96,10 @@ Pv4LayerSrc::Pv4LayerSrc (const std::vector<float>& x)
         }
 
     // Every bin of a spectral peak advances at the peak's frequency: the mean of its bins' advances
-    // weighted by their power, over the frame pairs of one span of the layer separation's hops.
-    // Bin by bin, the separated layers' level changes (their partials swell and fade with every
-    // hop of the separation) read as frequencies pulled towards each bin's centre, and a still
-    // position then plays each partial as several lines some cents apart, beating.
+    // weighted by their power, over four frame pairs (1024 samples, one hop of the layer
+    // separation). Bin by bin, the separated layers' level changes (their partials swell and fade
+    // with every hop of the separation) read as frequencies pulled towards each bin's centre, and
+    // a still position then plays each partial as several lines some cents apart, beating.
     constexpr int span = 4;
     std::vector<int> owner ((size_t) bin_count);
     std::vector<double> sum ((size_t) bin_count), weight ((size_t) bin_count);
