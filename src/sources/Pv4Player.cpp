@@ -27,7 +27,7 @@ int Pv4LayerReader::frame_index (float x) const noexcept
     if (layer == nullptr)
         return 0;
     const float c = std::isfinite (x) ? juce::jlimit (0.0f, 1.0f, x) : 0.0f;
-    return (int) ((float) (layer->frames - 1) * c);
+    return (int) ((float) (layer->whole_frames - 1) * c);
 }
 
 void Pv4LayerReader::start (std::shared_ptr<Pv4LayerSrc> src, float x, int bin_count) noexcept

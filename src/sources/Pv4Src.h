@@ -25,6 +25,9 @@ public:
     std::vector<std::complex<float>> start_phasors;
     int bins = bin_count;
     int frames = 0;
+    // Frames that lie wholly inside the signal (at least 1): positions map onto these, since the
+    // frames cut off by the end hold only the window's edge of the last moments.
+    int whole_frames = 1;
 };
 
 // The four layers of a grain analysis for the phase vocoder, with the bins ordered weakest first.

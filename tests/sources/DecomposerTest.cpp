@@ -456,7 +456,7 @@ TEST_F (DecomposerTest, GrainSetsOfSteadyTonesPlayTheKeyAtEveryPositionInEveryGr
         { "293.66 Hz saw swelling", swelling (saw (293.66)), 293.66 },
     };
     struct Mode { int index; const char* name; };
-    const Mode modes[] = { { 0, "WAVE" }, { 2, "GRAIN" }, { 3, "FLAT" } };
+    const Mode modes[] = { { 0, "WAVE" }, { 1, "SOFT" }, { 2, "GRAIN" }, { 3, "FLAT" } };
     for (const auto& c : cases)
     {
         const auto file = temp ("tone.wav");
@@ -471,7 +471,7 @@ TEST_F (DecomposerTest, GrainSetsOfSteadyTonesPlayTheKeyAtEveryPositionInEveryGr
 
         for (const auto& mode : modes)
         {
-            for (float position : { 0.0f, 0.3f, 0.6f, 0.9f })
+            for (float position : { 0.0f, 0.3f, 0.6f, 0.9f, 1.0f })
             {
                 Grain4PsolaPlayer player;
                 player.prepare (play_rate);
