@@ -80,6 +80,14 @@ void MessageThreadHold::release()
     held_ = false;
 }
 
+bool MessageThreadHold::wait_while_message_thread_works (juce::WaitableEvent& event, int idle_timeout_ms)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr)
+        return event.wait (0.0);
+    return wait_for_arrival (event, mm->getCurrentMessageThread(), idle_timeout_ms);
+}
+
 bool MessageThreadHold::is_held_by_this_thread() noexcept
 {
     const auto holder = holder_.load();

@@ -37,6 +37,11 @@ public:
     // otherwise the message thread's, and must never wait for the message thread.
     static bool is_held_by_this_thread() noexcept;
 
+    // Waits, off the message thread, for an event that a message posted there signals, as long as
+    // the message thread keeps working (half a minute at most); gives up once it has sat without
+    // working for idle_timeout_ms. True when the event came.
+    static bool wait_while_message_thread_works (juce::WaitableEvent& event, int idle_timeout_ms);
+
 private:
     struct Gate : public juce::ReferenceCountedObject
     {

@@ -21,8 +21,11 @@ namespace
     const juce::String default_patch_name { "PRESET" };
 
     // A thread that is not the message thread gives the message thread this long to run a
-    // posted switch before it returns.
+    // posted switch before it returns; longer only while the switch still runs there.
     constexpr juce::uint32 post_wait_ms = 1000;
+    // How long a message thread that has not run the switch yet may sit without working before
+    // the waiting thread goes on without the switch.
+    constexpr int post_idle_ms = 200;
 
     const juce::StringArray stable_id_types { "CFO", "EXP", "MATH", "MAC", "MIDI" };
     const juce::StringArray adsr_short_names { "A", "D", "S", "R", "ratio_a", "ratio_dr", "adsr_amt" };
@@ -562,10 +565,12 @@ bool TheState::set_plugin_state (juce::ValueTree tree, const juce::String& trans
     if (! here && ! _is_pluginval_host)
     {
         juce::WeakReference<Receiver> weak (this);
-        const bool posted = juce::MessageManager::callAsync ([weak, tree, transaction_name]
+        auto switched = std::make_shared<juce::WaitableEvent> (true);
+        const bool posted = juce::MessageManager::callAsync ([weak, tree, transaction_name, switched]
         {
             if (auto* state = static_cast<TheState*> (weak.get()))
                 state->_switch_state (tree, transaction_name, {}, false);
+            switched->signal();
         });
         if (! posted)
         {
@@ -573,6 +578,12 @@ bool TheState::set_plugin_state (juce::ValueTree tree, const juce::String& trans
             return false;
         }
         wait_ms (post_wait_ms);
+        // A switch still running when the host's restore returned would meet the host's own
+        // state of the restore changed under it, and its parameter changes would reach the host
+        // as a user's edits. A message thread that sits without working may be waiting for this
+        // very thread: the switch then runs when it is free.
+        if (! switched->wait (0) && ! MessageThreadHold::wait_while_message_thread_works (*switched, post_idle_ms))
+            log ("The state switch still waits for the message thread - the restore returns without it.");
         return true;
     }
 

@@ -59,6 +59,23 @@ namespace
     private:
         SwitchWatch& watch;
     };
+
+    // A switch that keeps the message thread working for longer than a restore waits for an
+    // idle message thread.
+    class SlowSwitchModel : public TheModel
+    {
+    public:
+        SlowSwitchModel (TheProcessor& owner, SwitchWatch& watch) : TheModel (owner, owner.chain_defs)
+        {
+            state->_on_before_set_plugin_state.add_connection (&watch, []
+            {
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                while (juce::Time::getMillisecondCounterHiRes() - start < 1500.0)
+                    ;
+            });
+            state->_on_after_set_plugin_state.add_connection (&watch, [&watch] { watch.ended.signal(); });
+        }
+    };
 }
 
 // Timer ticks, posted calls and listener calls of the instance run on the message thread: while
@@ -119,6 +136,32 @@ TEST_F (TheProcessorThreadTest, FreeingTheInstanceWaitsForTheStateSwitchTheHostP
     ASSERT_TRUE (finished);
     EXPECT_TRUE (watch.started.wait (0)) << "the restore posted no switch";
     EXPECT_FALSE (watch.running_when_model_went.load()) << "the model went while the switch ran";
+    test::pump_message_loop (600);
+}
+
+// The host's restore returns once the switch it posted has run: a switch still running after the
+// restore returned would reach the host's own restore state, and its changes would reach the host
+// as a user's edits.
+TEST_F (TheProcessorThreadTest, ARestoreOnAHostThreadReturnsOnlyOnceItsSwitchHasRun)
+{
+    SwitchWatch watch;
+    std::atomic<bool> done { false }, switched_on_return { false };
+
+    std::thread host ([&]
+    {
+        auto instance = std::make_unique<TheProcessor> ([&] (TheProcessor& owner)
+                                                        { return std::make_shared<SlowSwitchModel> (owner, watch); });
+        juce::MemoryBlock chunk;
+        instance->getStateInformation (chunk);
+        instance->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        switched_on_return = watch.ended.wait (0);
+        instance.reset();
+        done = true;
+    });
+    const bool finished = test::pump_until ([&] { return done.load(); }, 60000);
+    host.join();
+    ASSERT_TRUE (finished);
+    EXPECT_TRUE (switched_on_return.load());
     test::pump_message_loop (600);
 }
 }
