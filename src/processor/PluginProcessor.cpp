@@ -7,6 +7,7 @@
 #include "core/UserMessage.h"
 #include "core/VexaUndoManager.h"
 #include "engine/Model.h"
+#include "platform/CodePages.h"
 
 #include <algorithm>
 
@@ -96,6 +97,8 @@ void PluginProcessor::prepareToPlay (double sample_rate, int)
     hold.hold (build_hold_timeout_ms);
     midi_carry.clear();
     get_model()->prepare (sample_rate);
+    // The audio thread soon runs code that nothing has run yet.
+    platform::page_in_own_code();
 }
 
 void PluginProcessor::reset()
