@@ -123,7 +123,7 @@ namespace
                 for (int j = 0; j < bins; ++j)
                 {
                     const size_t e = (size_t) (j + bins * f);
-                    const double centre = pi * j * Pv4LayerSrc::analysis_hop / 512.0;
+                    const double centre = pi * j * Pv4LayerSrc::analysis_hop / (bins - 1);
                     const double d = (double) std::arg (layer->steps[e]);
                     const double m = layer->magnitudes[e];
                     power[e] += (float) (m * m);

@@ -19,7 +19,8 @@ public:
 
     int get_frame_count() const noexcept { return frames; }
 
-    // Unit phasor of each bin's phase advance to the next frame (the last frame wraps to frame 0).
+    // Unit phasor of each bin's phase advance to the next frame; the frames from the last whole
+    // pair on share that pair's advance.
     std::vector<std::complex<float>> steps;
     std::vector<float> magnitudes;
     std::vector<std::complex<float>> start_phasors;
