@@ -115,7 +115,6 @@ void BlockChain::add_block (std::shared_ptr<VoiceBlock> block, const juce::Strin
     block->set_in_use (false);
     pool.add (std::move (block));
     pool_groups.add (group);
-    _pool_needs_pitch.store (true, std::memory_order_release);
 }
 
 void BlockChain::insert_block (const juce::String& instance_id, int position)
@@ -243,7 +242,13 @@ FxSequence* BlockChain::_adopt() noexcept
     {
         _activated_generation = sequence->generation;
         for (auto* b : sequence->blocks)
+        {
+            // The newest pitch goes in before the activation's reset, as though the block had
+            // heard it while it waited in the pool: the reset clears whatever the pitch set up.
+            if (_note_pitch.has_value() && b->is_activation_pending())
+                b->set_note_pitch (*_note_pitch);
             b->take_activation();
+        }
     }
 
     // Read first: the exchange alone would be a read-modify-write on every pass.
@@ -472,18 +477,10 @@ void BlockChain::start_note (float frequency_hz) noexcept
 
 void BlockChain::set_note_pitch (float frequency_hz) noexcept
 {
-    // Every block of the pool learns each new pitch, so that one placed later knows the note's.
-    // A repeated pitch only reaches the running blocks, whose answer may also depend on their
-    // own parameters; the others would store the same value again.
-    const bool repeated = frequency_hz == _pool_pitch && ! _pool_needs_pitch.load (std::memory_order_acquire);
-    if (! repeated)
-    {
-        _pool_needs_pitch.store (false, std::memory_order_relaxed);
-        _pool_pitch = frequency_hz;
-        for (const auto& b : pool)
-            b->set_note_pitch (frequency_hz);
-        return;
-    }
+    // Only the running blocks hear it now: a block placed later takes the newest pitch when it is
+    // activated, which leaves it as though it had heard them all. Handing each new note's pitch to
+    // the whole pool would cost the block that starts the note a cold cache line per block.
+    _note_pitch = frequency_hz;
     // The sequence the last pass adopted; a newer one is taken over by the pass, not here.
     if (auto* sequence = sequences.get_adopted_ptr())
         for (auto* b : sequence->blocks)
@@ -510,7 +507,6 @@ void BlockChain::prepare (double rate)
 
     for (const auto& b : pool)
         b->set_sample_rate (rate);
-    _pool_needs_pitch.store (true, std::memory_order_release);
 
     sample_rate = rate;
     for (auto* s : { &on_smoother, &mix_smoother })

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace vexa
 {
@@ -151,10 +152,8 @@ private:
 
     std::atomic<bool> _reset_requested { false };
     std::atomic<bool> _midi_reset_requested { false };
-    // Audio thread: the pitch every pool block was last given. Set by the message thread when
-    // the pool may hold a block that has not had it (a new block, a new rate).
-    float _pool_pitch = 0.0f;
-    std::atomic<bool> _pool_needs_pitch { true };
+    // Audio thread: the newest note pitch, which a block placed later takes on its activation.
+    std::optional<float> _note_pitch;
     // Audio thread only: the generation whose activations have run.
     int _activated_generation = -1;
 };

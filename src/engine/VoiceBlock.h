@@ -203,6 +203,7 @@ public:
     void request_activation() noexcept { _activation_pending.store (true, std::memory_order_release); }
     // Audio thread: runs a requested activation; true when there was one.
     bool take_activation() noexcept;
+    bool is_activation_pending() const noexcept { return _activation_pending.load (std::memory_order_acquire); }
 
     ParamSmoother on_ramp { 0.02f };
     double sample_rate = -1.0;

@@ -120,10 +120,10 @@ TEST_F (BlockChainTest, AudioPassRunsThePreviousSequenceWhileTheSpinWordIsHeldAn
     EXPECT_NEAR (after[0], 0.25f * (1.0f + 1.0f / 881), 1e-6) << "fades in from silence";
 }
 
-// A held note repeats its pitch every block: the running blocks hear each one, the rest of the
-// pool only new ones, yet every block placed later, even one added to the pool after the pitch
-// was given, starts with the note's pitch.
-TEST_F (BlockChainTest, EveryPoolBlockKnowsTheNotePitchAndRunningBlocksHearEachRepeat)
+// A held note gives its pitch every block: the running blocks hear each one and the rest of the
+// pool is left alone, yet every block placed later, even one added to the pool after the pitch
+// was given, starts with the note's newest pitch, given before its activation resets it.
+TEST_F (BlockChainTest, RunningBlocksHearEveryNotePitchAndABlockPlacedLaterStartsWithTheNewest)
 {
     auto& chain = chain_of ({ test::gain_block (1), test::gain_block (2) });
     auto& running = EngineRig::block (chain, "GainBlock_1");
@@ -134,25 +134,30 @@ TEST_F (BlockChainTest, EveryPoolBlockKnowsTheNotePitchAndRunningBlocksHearEachR
 
     {
         test::RealtimeGuard guard;
-        for (int i = 0; i < 3; ++i)
-            chain.set_note_pitch (220.0f);
+        for (float hz : { 220.0f, 220.0f, 247.0f })
+            chain.set_note_pitch (hz);
     }
     EXPECT_EQ (running.pitches, 3);
-    EXPECT_EQ (waiting.pitches, 1);
-    EXPECT_EQ (waiting.pitch_hz, 220.0f);
+    EXPECT_EQ (running.pitch_hz, 247.0f);
+    EXPECT_EQ (waiting.pitches, 0);
 
     auto late = std::make_shared<TestBlock> (test::gain_block (10), nullptr, &rig->model);
     chain.add_block (late, "group");
-    chain.set_note_pitch (220.0f);
-    EXPECT_EQ (late->pitch_hz, 220.0f) << "new in the pool: the repeated pitch reaches it";
+    chain.set_note_pitch (330.0f);
+    for (const auto& [id, position] : { std::pair { "GainBlock_2", 1 }, { "GainBlock_10", 2 } })
+        chain.insert_block (id, position);
+    run (chain, 1, 0.25f);
+    for (const auto* placed : { &waiting, late.get() })
+    {
+        EXPECT_EQ (placed->pitches, 1) << placed->instance_id;
+        EXPECT_EQ (placed->pitch_hz, 330.0f) << placed->instance_id;
+        EXPECT_EQ (placed->resets_at_pitch, 0) << placed->instance_id << ": the pitch came before the reset";
+        EXPECT_EQ (placed->resets, 1) << placed->instance_id;
+    }
 
     chain.set_note_pitch (330.0f);
-    chain.insert_block ("GainBlock_2", 1);
-    run (chain, 1, 0.25f);
-    chain.set_note_pitch (330.0f);
-    EXPECT_EQ (waiting.pitch_hz, 330.0f);
-    EXPECT_EQ (waiting.pitches, 4) << "placed in the sequence, it hears the repeats";
-    EXPECT_EQ (late->pitches, 2);
+    EXPECT_EQ (waiting.pitches, 2) << "placed in the sequence, it hears the repeats";
+    EXPECT_EQ (running.pitches, 5);
 }
 
 TEST_F (BlockChainTest, InsertKeepsTheOrderRuleAndLogsEveryRefusal)

@@ -116,6 +116,7 @@ public:
     {
         pitch_hz = frequency_hz;
         ++pitches;
+        resets_at_pitch = resets;
     }
     float transform_mod_value (Voice*, float value) noexcept override { return value + mod_step; }
     void process_midi (juce::MidiBuffer& midi, int, bool) noexcept override
@@ -141,6 +142,7 @@ public:
     float note_frequency = 0.0f;
     float pitch_hz = -1.0f;
     int pitches = 0;
+    int resets_at_pitch = -1;
     double prepared_rate = -1.0;
     int resets = 0, prepares = 0, processed = 0;
     int midi_passes = 0, midi_events_seen = 0, midi_resets = 0;

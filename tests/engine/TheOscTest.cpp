@@ -180,6 +180,9 @@ TEST_F (TheOscTest, PitchTakesTheTransposeBlockOnlyWhenItAndTheChainAreOn)
 TEST_F (TheOscTest, FrequencyFoldsBelowFortyPercentOfTheRateAndStaysAboveTwoHertz)
 {
     osc->prepare (rate);   // limit 19200 Hz
+    // Running in the chain, so it hears every pitch.
+    chain->insert_block ("Probe", 0);
+    play (69.0f, 32);
     struct Case { float pitch, chain_hz, osc_hz; };
     const Case cases[] = {
         { 69.0f, 440.0f, 440.0f }, { 129.0f, 14080.0f, 14080.0f }, { 141.0f, 28160.0f, 14080.0f },
@@ -193,7 +196,6 @@ TEST_F (TheOscTest, FrequencyFoldsBelowFortyPercentOfTheRateAndStaysAboveTwoHert
     }
 
     // The chain starts its note at the folded frequency.
-    chain->insert_block ("Probe", 0);
     play (141.0f, 32);
     EXPECT_NEAR (probe->started_at, 14080.0f, 0.01f);
 
