@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace vexa
 {
@@ -45,6 +46,7 @@ void AnalogFilterBlock::_init()
     korg_left = make_korg1_filter();
     korg_right = make_korg1_filter();
 
+    _touched_models = all_models;
     host_left.models.clearQuick();
     host_right.models.clearQuick();
     host_left.add_model ([this] (float* x, int n) { oberheim_left->process (x, n); });
@@ -83,6 +85,7 @@ void AnalogFilterBlock::prepare (double rate)
         diode_right->prepare (rate);
         korg_left->prepare (rate);
         korg_right->prepare (rate);
+        _touched_models = all_models;
     }
     host_left.prepare (rate);
     host_right.prepare (rate);
@@ -93,18 +96,22 @@ void AnalogFilterBlock::reset() noexcept
 {
     if (oberheim_left != nullptr)
     {
-        oberheim_left->reset();
-        oberheim_right->reset();
-        ladder_left->reset();
-        ladder_right->reset();
-        steiner_left->reset();
-        steiner_right->reset();
-        steiner24_left->reset();
-        steiner24_right->reset();
-        diode_left->reset();
-        diode_right->reset();
-        korg_left->reset();
-        korg_right->reset();
+        // A model untouched since its last reset stands as a reset leaves it.
+        const auto touched = std::exchange (_touched_models, 0u);
+        const auto reset_pair = [touched] (int model, auto& left, auto& right)
+        {
+            if ((touched & (1u << model)) != 0)
+            {
+                left->reset();
+                right->reset();
+            }
+        };
+        reset_pair (0, oberheim_left, oberheim_right);
+        reset_pair (1, ladder_left, ladder_right);
+        reset_pair (2, steiner_left, steiner_right);
+        reset_pair (3, steiner24_left, steiner24_right);
+        reset_pair (4, diode_left, diode_right);
+        reset_pair (5, korg_left, korg_right);
     }
     snap_all_smoothers();
 }
@@ -124,6 +131,7 @@ int AnalogFilterBlock::_chosen_model() const noexcept
 
 void AnalogFilterBlock::_set_model (int m, float c, float r) noexcept
 {
+    _touched_models |= 1u << m;
     switch (m)
     {
         case 0:
@@ -180,6 +188,8 @@ AnalogFilterBlock::Pass AnalogFilterBlock::_begin_pass (StereoBuffer& buffer, in
     _set_model (m, c, r);
     host_left.switch_to (m);
     host_right.switch_to (m);
+    for (const auto* host : { &host_left, &host_right })
+        _touched_models |= (1u << host->current) | (1u << host->target);
     // A settled ladder runs both channels side by side; a type change goes through the hosts' fade.
     const bool settled_ladder = m == ladder_model && ! host_left.is_switching() && ! host_right.is_switching()
                                 && host_left.current == ladder_model && host_right.current == ladder_model;

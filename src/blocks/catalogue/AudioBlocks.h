@@ -458,6 +458,10 @@ public:
 private:
     // The tracking's power: a held note with its tracking at rest asks for the same one.
     PowMemo _tracking_power;
+    // A bit per model set, prepared or run since its last reset: a note start resets only those,
+    // rather than touching all six models of both channels in the block that starts the note.
+    static constexpr unsigned all_models = (1u << num_models) - 1u;
+    unsigned _touched_models = all_models;
     int _chosen_model() const noexcept;
     enum class Pass { unprepared, done, ladder };
     // process up to the models: a settled ladder is left to the caller (then _end_pass), any

@@ -176,6 +176,84 @@ TEST_F (AudioBlocksTest, AnalogFilterKeyTracking)
     }
 }
 
+// A reset (a note start's or the chain's) resets only the models set, prepared or run since their
+// last reset, and leaves the block as resetting every model would: across notes, type changes
+// within a note, a note starting while a change still warms up, and a new rate.
+TEST_F (AudioBlocksTest, AnalogFilterNoteStartLeavesTheBlockAsResettingEveryModelWould)
+{
+    auto other = build (*defs.fil_chain, voice_list[1]);
+    for (auto& b : other)
+    {
+        b->_init();
+        b->set_sample_rate (rate);
+    }
+    auto& lazy = fil_block<AnalogFilterBlock>();
+    auto& full = *first_of<AnalogFilterBlock> (other);
+    const auto reset_every_model = [] (AnalogFilterBlock& b)
+    {
+        b.oberheim_left->reset();
+        b.oberheim_right->reset();
+        b.ladder_left->reset();
+        b.ladder_right->reset();
+        b.steiner_left->reset();
+        b.steiner_right->reset();
+        b.steiner24_left->reset();
+        b.steiner24_right->reset();
+        b.diode_left->reset();
+        b.diode_right->reset();
+        b.korg_left->reset();
+        b.korg_right->reset();
+    };
+    for (auto* b : { &lazy, &full })
+    {
+        set (*b, 0, 900.0f);
+        set (*b, 1, 0.7f);
+        set (*b, 2, 0.5f);
+    }
+
+    // Two notes start on each type in turn. After 20 blocks of each, the chain is reset and the
+    // type changed to the next: the reset keeps the type heard, which the change then fades out,
+    // so the next note starts on a model that ran since the reset. Every other note ends before
+    // the change has finished.
+    StereoBuffer x (32), y (32);
+    int at = 0;
+    for (int note = 0; note < 2 * AnalogFilterBlock::num_models; ++note)
+    {
+        const int type = note / 2;
+        if (note == 3)
+            for (auto* b : { &lazy, &full })
+                b->set_sample_rate (48000.0);
+        const float hz = 110.0f * (float) (type + 1);
+        for (auto* b : { &lazy, &full })
+            set_choice (*b, 0, type);
+        lazy.start_note (hz);
+        reset_every_model (full);
+        full.start_note (hz);
+
+        const int blocks = note % 2 == 0 ? 240 : 100;
+        for (int k = 0; k < blocks; ++k, at += 32)
+        {
+            if (k == 20)
+            {
+                lazy.reset();
+                reset_every_model (full);
+                full.reset();
+                for (auto* b : { &lazy, &full })
+                    set_choice (*b, 0, (type + 1) % AnalogFilterBlock::num_models);
+            }
+            fill (x, at);
+            fill (y, at);
+            lazy.process (x, 32);
+            full.process (y, 32);
+            for (int i = 0; i < 32; ++i)
+            {
+                ASSERT_EQ (x.left.data[i], y.left.data[i]) << "note " << note << " block " << k << " sample " << i;
+                ASSERT_EQ (x.right.data[i], y.right.data[i]) << "note " << note << " block " << k << " sample " << i;
+            }
+        }
+    }
+}
+
 TEST_F (AudioBlocksTest, AnalogFilterCutsAboveTheCutoff)
 {
     auto& block = fil_block<AnalogFilterBlock>();
