@@ -515,6 +515,9 @@ void BlockChain::prepare (double rate)
         s->jump_to (1.0f);
         s->snap_next = false;
     }
+    // No pass runs while the chain prepares: the activations pending since the sound was set are
+    // taken now, rather than in the block that starts the voice's first note.
+    _adopt();
 }
 
 void BlockChain::end_note_off_sweep() noexcept

@@ -58,7 +58,8 @@ struct FxSequence
 // Message thread: construction, add_block, the structure edits, the queries, prepare, reset,
 // attach_mod_source, mod_sources_attached. Audio thread: every other operation (noexcept, no
 // allocation, no lock). Block activations and reset requests from the message thread are
-// carried out at the start of the chain's next audio pass.
+// carried out at the start of the chain's next audio pass, or by a prepare for a new rate, which
+// no pass runs beside.
 class BlockChain : public Receiver, public IModChain
 {
 public:
@@ -137,8 +138,8 @@ public:
     std::atomic<int> note_off_sweep { 0 };
 
 private:
-    // Audio thread: the newest sequence when the spin word is free at the first try, else the
-    // one used before; runs pending block activations and a requested reset on it.
+    // Audio thread, or prepare: the newest sequence when the spin word is free at the first try,
+    // else the one used before; runs pending block activations and a requested reset on it.
     // The pointer is the holder's, valid until the next take-over: no block calls into its own
     // chain while the chain walks it.
     FxSequence* _adopt() noexcept;

@@ -160,6 +160,31 @@ TEST_F (BlockChainTest, RunningBlocksHearEveryNotePitchAndABlockPlacedLaterStart
     EXPECT_EQ (running.pitches, 5);
 }
 
+// A prepare for a new rate, which no pass runs beside, takes the activations pending since the
+// sound was set: the voice's first pass, the block that starts its first note, resets nothing.
+TEST_F (BlockChainTest, APrepareForANewRateTakesThePendingActivations)
+{
+    auto& chain = chain_of ({ test::gain_block (1), test::gain_block (2) });
+    auto& placed = EngineRig::block (chain, "GainBlock_1");
+    chain.insert_block ("GainBlock_1", 0);
+    chain.prepare (44100.0);
+    EXPECT_EQ (placed.resets, 1);
+    EXPECT_FALSE (placed.is_activation_pending());
+
+    run (chain, 1, 0.25f);
+    EXPECT_EQ (placed.resets, 1);
+    EXPECT_EQ (placed.processed, 1);
+
+    // The same rate again prepares nothing; a block placed after the prepare is activated by its
+    // first pass, as before.
+    chain.insert_block ("GainBlock_2", 1);
+    chain.prepare (44100.0);
+    auto& later = EngineRig::block (chain, "GainBlock_2");
+    EXPECT_TRUE (later.is_activation_pending());
+    run (chain, 1, 0.25f);
+    EXPECT_EQ (later.resets, 1);
+}
+
 TEST_F (BlockChainTest, InsertKeepsTheOrderRuleAndLogsEveryRefusal)
 {
     struct Case
