@@ -82,7 +82,7 @@ void HalfBandOversampler::reset() noexcept
     {
         std::fill (st.up_state.begin(), st.up_state.end(), 0.0f);
         std::fill (st.down_state.begin(), st.down_state.end(), 0.0f);
-        // The block buffers are written before they are read, so a voice's start leaves them.
+        // The block buffers are written before they are read, so a reset leaves them.
         st.down_delay = 0.0f;
     }
 }

@@ -153,9 +153,10 @@ private:
 
     std::atomic<bool> _reset_requested { false };
     std::atomic<bool> _midi_reset_requested { false };
-    // Audio thread: the newest note pitch, which a block placed later takes on its activation.
+    // Audio thread and prepare: the newest note pitch, which a block placed later takes on its
+    // activation.
     std::optional<float> _note_pitch;
-    // Audio thread only: the generation whose activations have run.
+    // Audio thread and prepare: the generation whose activations have run.
     int _activated_generation = -1;
 };
 }
